@@ -1,0 +1,36 @@
+// Process-wide settings, one object created on first use. Operations read what they need
+// once at their entry and pass values down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster/qvtypes.h"
+
+struct TQVGlobalSettings {
+  TResampleFilter DefaultResampleFilter = rfFastLinear;
+  TQVAntialiasMode DefaultRotateAntiAlias = qvrFast;
+  int32_t ImageProcMaxThreads = 4;        // never below 1
+  int32_t ImageProcThreadsMinSize = 65536;  // pixels
+  int32_t DefaultCoresCount = -1;         // filled on first use
+  int64_t DefMinFileSize = -1;            // -1: automatic
+  bool AutoLocateOnDisk = true;
+  bool AutoFragmentBitmap = true;
+  std::string DefTempPath;                // empty: the system's temporary folder
+  int32_t RedToGrayCoef = 21;
+  int32_t GreenToGrayCoef = 71;
+  int32_t BlueToGrayCoef = 8;
+  bool ApplyColorProfileOnRendering = true;
+  int32_t DefaultDPIX = 300;
+  int32_t DefaultDPIY = 300;
+  bool UseRelativeStreams = false;
+  bool EnableCMS = false;
+  bool UseCMYKProfile = true;
+  bool UseDefaultFileExists = false;
+  bool UnicodeOS = true;
+
+  // The number of processor cores, asked once and cached in DefaultCoresCount.
+  int32_t CoresCount();
+};
+
+TQVGlobalSettings& QVGlobalSettings();
