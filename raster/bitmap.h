@@ -91,7 +91,6 @@ class TQVVirtualBitmapProvider {
 
 // Called once per pixel of a virtual bitmap's row; `pixel` points into the row buffer.
 using TQVRenderVirtualPixelEvent = std::function<void(TObject* sender, int32_t x, int32_t y, void* pixel)>;
-using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // ---------------------------------------------------------------------------
 // The base declares the operations every bitmap-like class provides.

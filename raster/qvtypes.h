@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -174,6 +175,7 @@ class TObject {
  public:
   virtual ~TObject() = default;
 };
+using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // The system's own exception class.
 class EQVException : public std::runtime_error {

@@ -1,0 +1,208 @@
+// Windowed controls of the platform layer, free of any toolkit header: the base control,
+// the custom control with a canvas that the view derives from, and the services a control
+// uses (invalidation, scroll bars, timers, cursors, mouse capture, posted messages).
+// The windowing implementation lives in platform/*.cpp behind a private handle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/canvas.h"
+#include "raster/qvtypes.h"
+
+class TWinControl;
+struct TControlHandle;  // the toolkit's widget, private to the implementation
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TScrollBarKind { sbHorizontal, sbVertical };
+// Scroll notification codes as the platform sends them.
+enum TScrollCode {
+  SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8
+};
+// Built-in cursor ids; the program registers its own from 1778 up.
+enum : int32_t {
+  crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11,
+  crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15, crHandPoint = -21,
+  crSizeAll = -22
+};
+
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
+
+// ---------------------------------------------------------------------------
+class TControl : public TObject {
+ public:
+  explicit TControl(TWinControl* parent = nullptr);
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  TWinControl* Parent() const { return parent_; }
+
+  int32_t Left() const { return left_; }
+  int32_t Top() const { return top_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  // Moves and resizes; the view overrides it to follow with its working bitmap.
+  virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  TRect BoundsRect() const { return Rect(left_, top_, left_ + width_, top_ + height_); }
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  const std::string& Caption() const { return caption_; }
+  virtual void SetCaption(const std::string& caption);
+
+  TColor Color() const { return color_; }
+  virtual void SetColor(TColor color);
+  TFont Font;
+
+  // Toolkit handle; nullptr for controls without a window of their own.
+  TControlHandle* Handle() const { return handle_; }
+
+ protected:
+  // Called by the windowing layer after the toolkit moved or resized the control.
+  virtual void BoundsChanged() {}
+  void StoreBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+  void SetHandle(TControlHandle* handle) { handle_ = handle; }
+
+  TWinControl* parent_ = nullptr;
+  TControlHandle* handle_ = nullptr;
+  int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TAlign align_ = alNone;
+  bool visible_ = true, enabled_ = true;
+  std::string name_, caption_;
+  TColor color_ = clBtnFace;
+
+  friend struct TControlHandle;
+};
+
+// ---------------------------------------------------------------------------
+// A control that can hold children and has a window of its own.
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TWinControl* parent = nullptr);
+  ~TWinControl() override;
+
+  const std::vector<TControl*>& Controls() const { return children_; }
+  int32_t ClientWidth() const;
+  int32_t ClientHeight() const;
+  void SetFocus();
+  bool Focused() const;
+
+  // Lays out aligned children (alLeft, alClient, ...) in the client area.
+  void Realign();
+
+ protected:
+  friend class TControl;
+  std::vector<TControl*> children_;
+};
+
+// ---------------------------------------------------------------------------
+// The custom control with a canvas. Paint() runs for each paint event with Canvas() bound
+// to the window and clipped to the area being painted (PaintClipRect()).
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TWinControl* parent = nullptr);
+  ~TCustomControl() override;
+
+  TCanvas* Canvas();
+  TRect PaintClipRect() const;
+
+  // Repaint requests, answered later without erasing the background.
+  void Invalidate();
+  void InvalidateRect(const TRect& rect);
+  // Paints pending areas now.
+  void Repaint();
+
+  // Scroll bars: range, page and position as the platform keeps them.
+  void SetScrollInfo(TScrollBarKind bar, int32_t min, int32_t max, int32_t page, int32_t pos);
+  int32_t ScrollPos(TScrollBarKind bar) const;
+  void ShowScrollBar(TScrollBarKind bar, bool show);
+  bool ScrollBarVisible(TScrollBarKind bar) const;
+  void EnableScrollBar(TScrollBarKind bar, bool enable);
+  void SetFlatScrollBars(bool flat);
+  // A one-pixel or sunken edge around the client area.
+  void SetBorder(bool border, bool sunken);
+
+  // Window timers: one TimerEvent per interval on the window's thread.
+  void SetTimer(int32_t id, int32_t intervalMs);
+  void KillTimer(int32_t id);
+
+  // Cursor shown over the control (crDefault, a built-in id or a registered one).
+  void SetControlCursor(int32_t cursorId);
+  int32_t ControlCursor() const { return cursor_; }
+
+  // Mouse capture: held from press to release by default.
+  void SetMouseCapture(bool capture);
+  bool MouseCapture() const;
+
+  // Messages posted from any thread, delivered to HandleMessage on the window's thread.
+  void PostMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+
+  // Events (optional, as the form's event properties).
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnResize;
+
+ protected:
+  virtual void Paint() {}
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  virtual void DblClick() {}
+  // Wheel delta as a signed 16-bit value (120 per notch); position in client coordinates.
+  // Return true when handled.
+  virtual bool MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y);
+  virtual void KeyDown(uint16_t& key, TShiftState shift) { (void)key; (void)shift; }
+  virtual void KeyUp(uint16_t& key, TShiftState shift) { (void)key; (void)shift; }
+  // Size message (after the client size changed).
+  virtual void Resize();
+  virtual void HScroll(TScrollCode code, int32_t pos) { (void)code; (void)pos; }
+  virtual void VScroll(TScrollCode code, int32_t pos) { (void)code; (void)pos; }
+  virtual void TimerEvent(int32_t id) { (void)id; }
+  virtual void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    (void)msg; (void)wParam; (void)lParam;
+  }
+  virtual void MouseEnter() {}
+  virtual void MouseLeave() {}
+
+ private:
+  int32_t cursor_ = crDefault;
+  friend struct TControlHandle;
+};
+
+// ---------------------------------------------------------------------------
+// Cursors drawn by the program: 32-bit pixels 0xAARRGGBB, top row first, with a hot spot.
+struct TCursorImage {
+  int32_t Width = 0, Height = 0, HotX = 0, HotY = 0;
+  std::vector<uint32_t> Pixels;
+};
+void RegisterCursor(int32_t id, const TCursorImage& image);
+bool IsCursorRegistered(int32_t id);
+
+// ---------------------------------------------------------------------------
+// Global input and system state.
+enum TVirtualKey : int32_t { VK_LBUTTON = 1, VK_RBUTTON = 2, VK_MBUTTON = 4, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B };
+// High bit set (negative result) while the key is down.
+int16_t GetKeyState(int32_t virtualKey);
+int16_t GetAsyncKeyState(int32_t virtualKey);
+bool MouseButtonsSwapped();
+int32_t ScreenColorDepth();
+enum TSystemMetric { SM_CXEDGE, SM_CYEDGE, SM_CXBORDER, SM_CYBORDER, SM_CXVSCROLL, SM_CYHSCROLL };
+int32_t GetSystemMetrics(TSystemMetric metric);
