@@ -176,6 +176,8 @@ class TObject {
   virtual ~TObject() = default;
 };
 using TNotifyEvent = std::function<void(TObject* sender)>;
+// Progress of a long operation in whole percent (0..100).
+using TProgressEvent = std::function<void(TObject* sender, int32_t percent)>;
 
 // The system's own exception class.
 class EQVException : public std::runtime_error {
