@@ -303,7 +303,12 @@ class TQVBitmap : public TQVBaseBitmap {
   void DrawToCanvas(TCanvas* DestCanvas, int32_t x, int32_t y);
 
   // --- resampling (geometry/resample*.cpp)
-  void Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter);
+  // Nothing for an empty bitmap or an unchanged size; sizes adjusted as
+  // _QVAdjustResampleDimensions does.
+  void Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter,
+                bool maintainAspectRatio = false);
+  // Scales both sides by scaleBy (rounded); nothing when scaleBy is 0.
+  void Resample(double scaleBy, TResampleFilter filter);
 
   // --- display adjustments (carried by copies and the raw form; applied by the renderer)
   double BlackValue = 0;
