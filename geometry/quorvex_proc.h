@@ -1,0 +1,63 @@
+// TQuorvexProc: the processing component. It works on one attached bitmap at a time
+// (rotation, resampling, cropping), records an undo step before each change while AutoUndo
+// is on, and tells whoever attached it (the view) to update afterwards.
+//
+// Members are defined one operation per file: quorvex_proc.cpp (attachment, undo),
+// quorvex_proc_resample.cpp, quorvex_proc_rotate.cpp, quorvex_proc_crop.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "geometry/undo_store.h"
+#include "raster/qvtypes.h"
+
+class TQVBitmap;
+
+class TQuorvexProc : public TObject {
+ public:
+  explicit TQuorvexProc(TObject* owner = nullptr);
+  ~TQuorvexProc() override;
+  TQuorvexProc(const TQuorvexProc&) = delete;
+  TQuorvexProc& operator=(const TQuorvexProc&) = delete;
+
+  TObject* Owner() const { return fOwner; }
+
+  // The bitmap operations work on (not owned); none detaches.
+  TQVBitmap* AttachedBitmap() const { return fAttachedBitmap; }
+  void SetAttachedBitmap(TQVBitmap* bitmap) { fAttachedBitmap = bitmap; }
+  // Called after an operation changed the attached bitmap (the view repaints).
+  std::function<void()> OnAttachedUpdate;
+
+  // Record an undo step before every change (on by default).
+  bool AutoUndo = true;
+  // Colour of uncovered pixels when an operation passes -1 as its background.
+  TColor Background = clBlack;
+  TProgressEvent OnProgress;
+
+  // --- undo
+  TQVUndoStore& UndoStore() { return fUndo; }
+  // Snapshot of the attached bitmap under the last operation's name (or "Undo").
+  void SaveUndo(TQVUndoSource source = qvuImage, bool clearRedo = true);
+  void SaveUndoCaptioned(const std::string& caption, TQVUndoSource source = qvuImage);
+  // The step every operation records before changing the bitmap, when AutoUndo is on.
+  void AutoSaveUndo(const std::string& caption);
+
+  // --- resampling (quorvex_proc_resample.cpp)
+  // Resamples the attached bitmap to the new size (dimensions adjusted as
+  // _QVAdjustResampleDimensions does); nothing for an empty bitmap or an unchanged size.
+  void Resample(int32_t newWidth, int32_t newHeight, bool maintainAspectRatio = false,
+                TResampleFilter filter = rfFastLinear);
+  // Resamples the attached bitmap into `target`, leaving the attached bitmap unchanged.
+  void ResampleTo(TQVBitmap* target, int32_t newWidth, int32_t newHeight,
+                  bool maintainAspectRatio = false, TResampleFilter filter = rfFastLinear);
+
+  // Calls OnAttachedUpdate when assigned.
+  void Update();
+
+ private:
+  TObject* fOwner;
+  TQVBitmap* fAttachedBitmap = nullptr;
+  TQVUndoStore fUndo;
+};
