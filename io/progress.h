@@ -9,13 +9,10 @@
 
 #include "raster/qvtypes.h"
 
-// Progress in whole percent (0..100), first argument the sender.
-using TQVProgressEvent = std::function<void(TObject* sender, int32_t percentage)>;
-
 struct TProgressRec {
   // Progress handler; normally the component's internal handler, which forwards to
   // OnProgress.
-  TQVProgressEvent fOnProgress;
+  TProgressEvent fOnProgress;
   TObject* Sender = nullptr;
   // Counters and factors for the reader's own use (per1 is typically 100 / rows).
   int32_t val = 0, tot = 0;

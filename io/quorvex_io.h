@@ -76,7 +76,7 @@ class TQuorvexIO : public TObject {
   const std::string& LastError() const { return fLastError; }
 
   // --- events
-  TQVProgressEvent OnProgress;
+  TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
 
   // --- loading (every loader returns whether it loaded)
