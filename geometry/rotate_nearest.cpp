@@ -1,0 +1,157 @@
+#include "geometry/rotate_nearest.h"
+
+#include <cstring>
+
+#include "geometry/rotate_geometry.h"
+
+namespace {
+
+bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+template <int N>
+struct TBytes {
+  uint8_t b[N];
+};
+
+// The covered part of a row: out[i] = source pixel (x1[i] - r1, x2[i] + r2).
+template <int N>
+void CopyCovered(uint8_t* const* rows, const int32_t* x1, const int32_t* x2, int32_t count,
+                 int32_t r1, int32_t r2, uint8_t* out) {
+  using P = TBytes<N>;
+  P* o = reinterpret_cast<P*>(out);
+  for (int32_t i = 0; i < count; ++i) {
+    const P* row = reinterpret_cast<const P*>(rows[x2[i] + r2]);
+    std::memcpy(&o[i], &row[x1[i] - r1], N);
+  }
+}
+
+void CopyCoveredBytes(uint8_t* const* rows, const int32_t* x1, const int32_t* x2, int32_t count,
+                      int32_t r1, int32_t r2, int32_t bpp, uint8_t* out) {
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(out + static_cast<int64_t>(i) * bpp,
+                rows[x2[i] + r2] + static_cast<int64_t>(x1[i] - r1) * bpp,
+                static_cast<size_t>(bpp));
+}
+
+}  // namespace
+
+bool TQVNearestRotation::Prepare(const TQVPlane& src, double angle, const uint8_t* background) {
+  fWidth = fHeight = 0;
+  if (src.IsEmpty() || !std::isfinite(angle) || src.BitsPerPixel > 128) return false;
+  fSrc = src;
+  fBytesPerPixel = src.BytesPerPixel();
+  std::memset(fBackground, 0, sizeof(fBackground));
+  if (src.BitsPerPixel >= 8 && background != nullptr)
+    std::memcpy(fBackground, background, static_cast<size_t>(fBytesPerPixel));
+
+  const int32_t W = src.Width, H = src.Height;
+  const bool right = QVIsRightAngle(angle);
+  const int32_t turns = right ? QVRightAngleQuarterTurns(angle) : 0;
+  const TQVRotatedSize size =
+      right ? QVQuarterTurnedSize(W, H, turns) : QVNearestRotatedSize(W, H, angle);
+  if (size.Width <= 0 || size.Height <= 0 || size.Width > INT32_MAX || size.Height > INT32_MAX)
+    return false;
+  const int32_t DW = static_cast<int32_t>(size.Width), DH = static_cast<int32_t>(size.Height);
+  try {
+    fX1.resize(DW);
+    fX2.resize(DW);
+    fR1.resize(DH);
+    fR2.resize(DH);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  if (right) {
+    // Exact moves: sx = X1[x] - R1[y], sy = X2[x] + R2[y].
+    for (int32_t x = 0; x < DW; ++x) {
+      switch (turns) {
+        case 1: fX1[x] = W - 1; fX2[x] = x; break;
+        case 2: fX1[x] = W - 1 - x; fX2[x] = H - 1; break;
+        case 3: fX1[x] = 0; fX2[x] = H - 1 - x; break;
+        default: fX1[x] = x; fX2[x] = 0; break;
+      }
+    }
+    for (int32_t y = 0; y < DH; ++y) {
+      switch (turns) {
+        case 1: fR1[y] = y; fR2[y] = 0; break;
+        case 2: fR1[y] = 0; fR2[y] = -y; break;
+        case 3: fR1[y] = -y; fR2[y] = 0; break;
+        default: fR1[y] = 0; fR2[y] = y; break;
+      }
+    }
+  } else {
+    Extended c, s;
+    QVRotationCosSin(angle, c, s);
+    const Extended csx = (static_cast<Extended>(W) - 1) / 2;
+    const Extended csy = (static_cast<Extended>(H) - 1) / 2;
+    const Extended cdx = (static_cast<Extended>(DW) - 1) / 2;
+    const Extended cdy = (static_cast<Extended>(DH) - 1) / 2;
+    for (int32_t x = 0; x < DW; ++x) {
+      const int64_t a = QVRoundX((x - cdx) * c + csx), b = QVRoundX((x - cdx) * s + csy);
+      if (!FitsInt32(a) || !FitsInt32(b)) return false;
+      fX1[x] = static_cast<int32_t>(a);
+      fX2[x] = static_cast<int32_t>(b);
+    }
+    for (int32_t y = 0; y < DH; ++y) {
+      const int64_t a = QVRoundX((y - cdy) * s), b = QVRoundX((y - cdy) * c);
+      if (!FitsInt32(a) || !FitsInt32(b)) return false;
+      fR1[y] = static_cast<int32_t>(a);
+      fR2[y] = static_cast<int32_t>(b);
+    }
+  }
+  fX1Increasing = fX1.back() >= fX1.front();
+  fX2Increasing = fX2.back() >= fX2.front();
+  fWidth = DW;
+  fHeight = DH;
+  return true;
+}
+
+TQVSpan TQVNearestRotation::CoveredSpan(int32_t y) const {
+  const int64_t r1 = fR1[y], r2 = fR2[y];
+  // 0 <= X1 - r1 < W and 0 <= X2 + r2 < H.
+  const TQVSpan a = QVMonotoneSpan(fX1.data(), fWidth, fX1Increasing, r1, fSrc.Width + r1);
+  const TQVSpan b = QVMonotoneSpan(fX2.data(), fWidth, fX2Increasing, -r2, fSrc.Height - r2);
+  return QVIntersect(a, b);
+}
+
+void TQVNearestRotation::RenderSegment(int32_t y, int32_t x0, int32_t x1, uint8_t* out) const {
+  const int32_t bpp = fBytesPerPixel;
+  const TQVSpan span = QVIntersect(CoveredSpan(y), TQVSpan{x0, x1});
+  if (span.IsEmpty()) {
+    QVFillPixels(out, x1 - x0, fBackground, bpp);
+    return;
+  }
+  QVFillPixels(out, span.Begin - x0, fBackground, bpp);
+  uint8_t* covered = out + static_cast<int64_t>(span.Begin - x0) * bpp;
+  const int32_t count = span.End - span.Begin;
+  const int32_t* t1 = fX1.data() + span.Begin;
+  const int32_t* t2 = fX2.data() + span.Begin;
+  const int32_t r1 = fR1[y], r2 = fR2[y];
+  switch (bpp) {
+    case 1: CopyCovered<1>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
+    case 2: CopyCovered<2>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
+    case 3: CopyCovered<3>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
+    case 4: CopyCovered<4>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
+    case 6: CopyCovered<6>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
+    default: CopyCoveredBytes(fSrc.Rows, t1, t2, count, r1, r2, bpp, covered); break;
+  }
+  QVFillPixels(covered + static_cast<int64_t>(count) * bpp, x1 - span.End, fBackground, bpp);
+}
+
+void TQVNearestRotation::Render1bitRow(int32_t y, uint8_t* out) const {
+  std::memset(out, 0, static_cast<size_t>(QVPlaneRowBytes(fWidth, 1)));
+  const TQVSpan span = CoveredSpan(y);
+  const int32_t r1 = fR1[y], r2 = fR2[y];
+  for (int32_t x = span.Begin; x < span.End; ++x) {
+    const int32_t sx = fX1[x] - r1;
+    if (fSrc.Rows[fX2[x] + r2][sx >> 3] & (0x80 >> (sx & 7)))
+      out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+}
+
+void TQVNearestRotation::RenderRow(int32_t y, uint8_t* out) const {
+  if (fSrc.BitsPerPixel == 1)
+    Render1bitRow(y, out);
+  else
+    RenderSegment(y, 0, fWidth, out);
+}

@@ -1,0 +1,103 @@
+#include "geometry/rotate_plane_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "geometry/rotate_coarse.h"
+#include "geometry/rotate_geometry.h"
+#include "geometry/rotate_nearest.h"
+#include "geometry/rotate_quality.h"
+#include "geometry/rotate_quarter.h"
+#include "geometry/rotate_shear.h"
+
+void QVRenderRows(int32_t height, int32_t threads, const TQVRowTarget& target,
+                  const std::function<void(int32_t y, uint8_t* out)>& render,
+                  TQVProgressCounter* progress, int64_t progressBase) {
+  if (target.Rows == nullptr) threads = 1;
+  QVParallelBands(height, threads, [&](int32_t begin, int32_t end, bool first) {
+    for (int32_t y = begin; y < end; ++y) {
+      render(y, target.Row(y));
+      // The first band stands for all of them.
+      if (first && progress) progress->Report(progressBase + (y + 1 - begin) * int64_t{height} / (end - begin));
+    }
+  });
+}
+
+namespace {
+
+bool TurnPlane(const TQVPlane& src, int32_t turns, TQVPlaneBuffer& out, int32_t threads) {
+  const TQVRotatedSize size = QVQuarterTurnedSize(src.Width, src.Height, turns);
+  if (!out.Allocate(static_cast<int32_t>(size.Width), static_cast<int32_t>(size.Height),
+                    src.BitsPerPixel))
+    return false;
+  const TQVPlane dst = out.Plane();
+  if (src.BitsPerPixel == 1)
+    for (int32_t y = 0; y < dst.Height; ++y)
+      std::memset(dst.Rows[y], 0, static_cast<size_t>(QVPlaneRowBytes(dst.Width, 1)));
+  QVParallelBands(dst.Height, threads, [&](int32_t b, int32_t e, bool) {
+    QVQuarterTurnRows(src, turns, dst, b, e);
+  });
+  return true;
+}
+
+}  // namespace
+
+bool QVNearestRotatePlane(const TQVPlane& src, double angle, const uint8_t* background,
+                          TQVPlaneBuffer& out, int32_t threads) {
+  out.Free();
+  if (src.IsEmpty() || !std::isfinite(angle)) return false;
+  if (QVIsRightAngle(angle)) return TurnPlane(src, QVRightAngleQuarterTurns(angle), out, threads);
+  TQVNearestRotation rotation;
+  if (!rotation.Prepare(src, angle, background)) return false;
+  if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
+  TQVRowTarget target;
+  const TQVPlane dst = out.Plane();
+  target.Rows = dst.Rows;
+  QVRenderRows(rotation.Height(), threads, target,
+               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  return true;
+}
+
+bool QVShearRotatePlane(const TQVPlane& src, double angle, bool antialias,
+                        const uint8_t* background, TQVPlaneBuffer& out, int32_t threads) {
+  out.Free();
+  if (src.IsEmpty() || !std::isfinite(angle)) return false;
+  if (angle == 0) return TurnPlane(src, 0, out, threads);
+  TQVShearRotation rotation;
+  if (!rotation.Prepare(src, angle, antialias, background)) return false;
+  if (!rotation.Shears()) return TurnPlane(src, rotation.Geometry().QuarterTurns, out, threads);
+  if (!rotation.RunFirstPasses(threads, nullptr)) return false;
+  if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
+  TQVRowTarget target;
+  target.Rows = out.Plane().Rows;
+  QVRenderRows(rotation.Height(), threads, target,
+               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  return true;
+}
+
+bool QVCoarseRotatePlane(const TQVPlane& src, double angle, uint8_t background,
+                         TQVPlaneBuffer& out, int32_t threads) {
+  out.Free();
+  TQVCoarseRotation rotation;
+  if (!rotation.Prepare(src, angle, background)) return false;
+  if (rotation.Exact()) return TurnPlane(src, rotation.Geometry().QuarterTurns, out, threads);
+  if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
+  TQVRowTarget target;
+  target.Rows = out.Plane().Rows;
+  QVRenderRows(rotation.Height(), threads, target,
+               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  return true;
+}
+
+bool QVQualityRotatePlane(const TQVPlane& src, double angle, const uint8_t* background,
+                          TQVAntialiasMode mode, TQVPlaneBuffer& out, int32_t threads) {
+  out.Free();
+  TQVQualityRotation rotation;
+  if (!rotation.Prepare(src, angle, background, mode)) return false;
+  if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
+  TQVRowTarget target;
+  target.Rows = out.Plane().Rows;
+  QVRenderRows(rotation.Height(), threads, target,
+               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  return true;
+}

@@ -1,0 +1,139 @@
+#include "geometry/rotate_quality.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/rotate_geometry.h"
+#include "geometry/rotate_quality_kernels.h"
+#include "geometry/rotate_span.h"
+
+namespace {
+
+// Columns x of a monotone table with lo <= t[x] + offset < hi (the sum as the kernels form it).
+TQVSpan DoubleSpan(const std::vector<double>& t, bool increasing, double offset, double lo,
+                   double hi) {
+  const double* b0 = t.data();
+  const double* e0 = t.data() + t.size();
+  const double* b;
+  const double* e;
+  if (increasing) {
+    b = std::partition_point(b0, e0, [&](double v) { return v + offset < lo; });
+    e = std::partition_point(b, e0, [&](double v) { return v + offset < hi; });
+  } else {
+    b = std::partition_point(b0, e0, [&](double v) { return v + offset >= hi; });
+    e = std::partition_point(b, e0, [&](double v) { return v + offset >= lo; });
+  }
+  return TQVSpan{static_cast<int32_t>(b - b0), static_cast<int32_t>(e - b0)};
+}
+
+}  // namespace
+
+bool TQVQualityRotation::Prepare(const TQVPlane& src, double angle, const uint8_t* background,
+                                 TQVAntialiasMode mode) {
+  fWidth = fHeight = 0;
+  if (src.IsEmpty() || !std::isfinite(angle)) return false;
+  if (src.BitsPerPixel != 8 && src.BitsPerPixel != 24) return false;
+  if (mode != qvrBilinear && mode != qvrBicubic) return false;
+  const TQVRotatedSize size = QVQualityRotatedSize(src.Width, src.Height, angle);
+  if (size.Width <= 0 || size.Height <= 0 || size.Width > INT32_MAX || size.Height > INT32_MAX)
+    return false;
+  fSrc = src;
+  fMode = mode;
+  fChannels = src.BitsPerPixel / 8;
+  std::memcpy(fBackground, background, static_cast<size_t>(fChannels));
+  const int32_t DW = static_cast<int32_t>(size.Width), DH = static_cast<int32_t>(size.Height);
+  try {
+    fX.resize(DW);
+    fY.resize(DW);
+    fRowS.resize(DH);
+    fRowC.resize(DH);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  Extended c, s;
+  QVRotationCosSin(angle, c, s);
+  const Extended csx = (static_cast<Extended>(src.Width) - 1) / 2;
+  const Extended csy = (static_cast<Extended>(src.Height) - 1) / 2;
+  const Extended cdx = (static_cast<Extended>(DW) - 1) / 2;
+  const Extended cdy = (static_cast<Extended>(DH) - 1) / 2;
+  for (int32_t x = 0; x < DW; ++x) {
+    fX[x] = static_cast<double>((x - cdx) * c + csx);
+    fY[x] = static_cast<double>((x - cdx) * s + csy);
+  }
+  for (int32_t y = 0; y < DH; ++y) {
+    fRowS[y] = static_cast<double>((y - cdy) * s);
+    fRowC[y] = static_cast<double>((y - cdy) * c);
+  }
+  fXIncreasing = fX.back() >= fX.front();
+  fYIncreasing = fY.back() >= fY.front();
+  fWidth = DW;
+  fHeight = DH;
+  return true;
+}
+
+void TQVQualityRotation::GeneralPixel(double sx, double sy, uint8_t* out) const {
+  const int32_t C = fChannels;
+  const int64_t W = fSrc.Width, H = fSrc.Height;
+  auto fetch = [&](int64_t i, int64_t j, int32_t k) -> double {
+    if (C == 3) {
+      if (i < -1 || i > W || j < -1 || j > H) return fBackground[k];
+      return fSrc.Rows[Clamp<int64_t>(j, 0, H - 1)][Clamp<int64_t>(i, 0, W - 1) * 3 + k];
+    }
+    if (i < 0 || i >= W || j < 0 || j >= H) return fBackground[k];
+    return fSrc.Rows[j][i];
+  };
+  if (fMode == qvrBilinear) {
+    const int64_t i = static_cast<int64_t>(std::trunc(sx));
+    const int64_t j = static_cast<int64_t>(std::trunc(sy));
+    const double fx = sx - std::floor(sx);
+    const double fy = sy - std::floor(sy);
+    for (int32_t k = 0; k < C; ++k) {
+      const double p00 = fetch(i, j, k), p10 = fetch(i + 1, j, k);
+      const double p01 = fetch(i, j + 1, k), p11 = fetch(i + 1, j + 1, k);
+      out[k] = QVBilinearValue(p00, p10, p01, p11, fx, fy);
+    }
+    return;
+  }
+  const double flx = std::floor(sx), fly = std::floor(sy);
+  const int64_t i = static_cast<int64_t>(flx), j = static_cast<int64_t>(fly);
+  double wx[4], wy[4];
+  QVCubicWeights(sx - flx, wx);
+  QVCubicWeights(sy - fly, wy);
+  for (int32_t k = 0; k < C; ++k) {
+    double rows[4];
+    for (int32_t r = 0; r < 4; ++r)
+      rows[r] = QVCubicRow(wx, fetch(i - 1, j - 1 + r, k), fetch(i, j - 1 + r, k),
+                           fetch(i + 1, j - 1 + r, k), fetch(i + 2, j - 1 + r, k));
+    out[k] = QVCubicValue(wy, rows);
+  }
+}
+
+void TQVQualityRotation::RenderRowGeneral(int32_t y, uint8_t* out) const {
+  const double rowS = fRowS[y], rowC = fRowC[y];
+  for (int32_t x = 0; x < fWidth; ++x)
+    GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * fChannels);
+}
+
+void TQVQualityRotation::RenderRow(int32_t y, uint8_t* out) const {
+  const double rowS = fRowS[y], rowC = fRowC[y];
+  const int32_t W = fSrc.Width, H = fSrc.Height;
+  // The interior: every neighbour the kernel reads lies inside the source.
+  const double margin = fMode == qvrBilinear ? 0 : 1;
+  const TQVSpan span = QVIntersect(
+      DoubleSpan(fX, fXIncreasing, -rowS, margin, W - 1 - margin),
+      DoubleSpan(fY, fYIncreasing, rowC, margin, H - 1 - margin));
+  const int32_t C = fChannels;
+  for (int32_t x = 0; x < span.Begin; ++x)
+    GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * C);
+  if (!span.IsEmpty()) {
+    TQVQualityInterior job{fSrc.Rows, fX.data() + span.Begin, fY.data() + span.Begin, rowS, rowC,
+                           span.End - span.Begin, out + static_cast<int64_t>(span.Begin) * C};
+    if (fMode == qvrBilinear)
+      QVBilinearInterior(job, C);
+    else
+      QVBicubicInterior(job, C);
+  }
+  for (int32_t x = std::max(span.End, span.Begin); x < fWidth; ++x)
+    GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * C);
+}

@@ -1,0 +1,47 @@
+// Bilinear and bicubic rotation of 24-bit planes (B, G, R) and 8-bit planes.
+//
+// The destination is Round(|c (W-1)| + |s (H-1)|) x Round(|s (W-1)| + |c (H-1)|). Column
+// tables of 64-bit floats X[x] = (x - cd.x) c + cs.x and Y[x] = (x - cd.x) s + cs.y, and per
+// row the terms dy s and dy c rounded to 64 bits once, give the source point
+//   sx = X[x] - dy s,  sy = Y[x] + dy c   (64-bit sums).
+// Fetching pixel (i, j): a 24-bit source repeats its edge pixels in a one-pixel frame
+// (-1 <= i <= W, -1 <= j <= H) and gives the background farther out; an 8-bit source
+// gives the background outside 0 <= i < W, 0 <= j < H.
+//   bilinear: i = Trunc(sx), j = Trunc(sy), fx = sx - Floor(sx), fy = sy - Floor(sy);
+//             top and bottom lerps along x, then along y, truncated (64-bit floats).
+//   bicubic:  i = Floor(sx), j = Floor(sy); 4 x 4 neighbours with the cubic convolution
+//             weights of a = -1; rows summed first; rounded half to even, clamped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/rotate_plane.h"
+#include "raster/qvtypes.h"
+
+class TQVQualityRotation {
+ public:
+  // False for an empty source, a format other than 8 or 24 bits, a mode other than
+  // qvrBilinear and qvrBicubic, or an empty or oversized destination.
+  bool Prepare(const TQVPlane& src, double angle, const uint8_t* background,
+               TQVAntialiasMode mode);
+
+  int32_t Width() const { return fWidth; }
+  int32_t Height() const { return fHeight; }
+
+  void RenderRow(int32_t y, uint8_t* out) const;
+  // The same row through the general per-pixel path only (no interior fast path).
+  void RenderRowGeneral(int32_t y, uint8_t* out) const;
+
+ private:
+  void GeneralPixel(double sx, double sy, uint8_t* out) const;
+
+  TQVPlane fSrc;
+  int32_t fWidth = 0, fHeight = 0;
+  int32_t fChannels = 3;
+  TQVAntialiasMode fMode = qvrBilinear;
+  uint8_t fBackground[3] = {};
+  std::vector<double> fX, fY;        // per destination column
+  std::vector<double> fRowS, fRowC;  // per destination row: dy * s, dy * c
+  bool fXIncreasing = true, fYIncreasing = true;
+};
