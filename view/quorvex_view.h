@@ -1,0 +1,397 @@
+// TQuorvexView: the layered image view. It shows layer 0 with further layers over it at any
+// zoom, scrolled within its client area.
+//
+// The class is defined by role, one file per concern:
+//   view_construct.cpp    construction, the working bitmap, sizing, settings
+//   view_zoom.cpp         zoom, fit and stepped zoom
+//   view_scroll.cpp       scroll position, scroll bars, scroll messages, the mouse wheel
+//   view_coords.cpp       coordinate conversions, paint coordinates and tables
+//   view_update.cpp       Update, the paint lock and the interim paint path
+//   view_layers.cpp       the layer list: current layer, add, insert, remove, move, sync
+//   view_layer_select.cpp selection, groups and masks of layers, hit testing
+//   view_pending.cpp      operations whose bodies come with later work (listed there)
+// The pure geometry (zoom arithmetic, limits, tables) lives in view_geometry.h.
+//
+// Coordinates: "screen" is the client area (origin top-left), "bitmap" is layer 0's pixel
+// grid; ViewX/ViewY are zoomed-image coordinates (see view_geometry.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/io_attachment.h"
+#include "view/view_base.h"
+#include "view/view_geometry.h"
+#include "view/view_layer.h"
+#include "view/view_types.h"
+
+class TQuorvexIO;
+class TQuorvexProc;
+class TStream;
+
+class TQuorvexView : public TQVView, public TQVIOAttachment {
+  friend class TQVLayer;
+
+ public:
+  explicit TQuorvexView(TWinControl* parent = nullptr);
+  ~TQuorvexView() override;
+
+  // --- components created on first use
+  // The I/O component that reads files into the current layer.
+  TQuorvexIO* IO();
+  // The processing component (rotation, resampling, cropping) on the working bitmap.
+  TQuorvexProc* Proc();
+  // Copied into the I/O component when it is created; fired for its posted notifications.
+  TProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+
+  // --- what the I/O component asks of the view
+  TQVBitmap* IOTargetBitmap() override;
+  void IOUpdate() override;
+  bool IOPostMessage(uint32_t msg, intptr_t wParam) override;
+  bool IOHasParentWindow() override;
+  void IOSetCurrentLayerPos(int32_t x, int32_t y) override;
+  bool IOLoadOwnFile(const std::string& fileName, TIOFileType fileType) override;
+
+  // --- the working bitmap (the current layer's) and the legacy platform bitmap
+  TQVBitmap* QVBitmap() { return GetQVBitmap(); }
+  TPlatformBitmap* GetFBitmap() override;
+  TQVBitmap* GetQVBitmap() override;
+  TQVBitmap* GetAlphaChannel() override;
+  bool GetHasAlphaChannel() override;
+  void RemoveAlphaChannel(bool merge) override;
+  bool LegacyBitmap() const { return fLegacyBitmap; }
+  virtual void SetLegacyBitmap(bool value);
+  // Fills the working bitmap with Background, drops its alpha channel and updates.
+  void Clear();
+  bool IsEmpty() { return GetIsEmpty(); }
+  virtual bool GetIsEmpty();
+  virtual bool GetIsEmpty2();
+  void ImageChange() override;
+  TNotifyEvent OnImageChange;
+
+  // --- form-description loading: while loading, SetBounds sizes the working bitmap to the
+  // control and clears it, and Update does nothing. The window's form calls BeginLoading
+  // right after creating the view and Loaded after applying its properties.
+  void BeginLoading();
+  virtual void Loaded();
+  bool IsLoading() const { return fLoading; }
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+
+  // ======================================================================= geometry
+  double Zoom() const { return fGeom.ZoomX; }
+  double ZoomX() const { return fGeom.ZoomX; }
+  double ZoomY() const { return fGeom.ZoomY; }
+  void SetZoom(double value);
+  void SetZoomX(double value);
+  void SetZoomY(double value);
+  virtual void SetZoomNoUpdate(double value);
+  virtual void SetZoomXNoUpdate(double value);
+  virtual void SetZoomYNoUpdate(double value);
+
+  int32_t ViewX() const { return fGeom.ViewX; }
+  int32_t ViewY() const { return fGeom.ViewY; }
+  void SetViewX(int32_t value);
+  void SetViewY(int32_t value);
+  void SetViewXY(int32_t x, int32_t y);
+  void CenterImage();
+
+  void Fit(bool StretchSmall = true);
+  void Stretch();
+  void FitToWidth();
+  void FitToHeight();
+  double GetFitValue();
+  void GetFitValueXY(double& x, double& y);
+  double GetIdealZoom();
+  double GetOptimalZoom(int32_t ibitmapwidth, int32_t ibitmapheight, int32_t availableWidth,
+                        int32_t availableHeight, bool bolStretch, bool bolShrink);
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomAt(int32_t x, int32_t y, double ZoomVal, bool center);
+  // Margins kept around a fitted image; noVertSB/noHorizSB ask for the size without that
+  // scroll bar.
+  void CalcEdges(int32_t& edgeX, int32_t& edgeY, bool noVertSB, bool noHorizSB);
+
+  void GetMaxViewXY(int32_t& mx, int32_t& my);
+  bool RequiresScrollBars();
+  void HideHorizScrollBar();
+  void HideVertScrollBar();
+  void DoHorizScroll(TQVScrollCommand command, int32_t value);
+  void DoVertScroll(TQVScrollCommand command, int32_t value);
+  void DoMouseWheelScroll(int32_t zDelta, int32_t mouseX, int32_t mouseY, bool CtrlPressed);
+
+  int32_t XBmp2Scr(int32_t bitmapX) const { return fGeom.XBmp2Scr(bitmapX); }
+  int32_t YBmp2Scr(int32_t bitmapY) const { return fGeom.YBmp2Scr(bitmapY); }
+  int32_t XScr2Bmp(int32_t screenX) const { return fGeom.XScr2Bmp(screenX); }
+  int32_t YScr2Bmp(int32_t screenY) const { return fGeom.YScr2Bmp(screenY); }
+
+  virtual void UpdateLimits();
+  virtual void CalcPaintCoords();
+  void CalcPaintCoordsEx(int32_t& XSrc, int32_t& YSrc, int32_t& SrcWidth, int32_t& SrcHeight,
+                         int32_t& DstWidth, int32_t& DstHeight, int32_t tViewX, int32_t tViewY);
+  virtual void CreateCoordConvLUT();
+  int32_t QuantizeViewX(int32_t v) const { return fGeom.QuantizeViewX(v); }
+  int32_t QuantizeViewY(int32_t v) const { return fGeom.QuantizeViewY(v); }
+  // The geometry as last computed (paint coordinates, tables, offsets).
+  const TQVViewGeometry& Geometry() const { return fGeom; }
+
+  virtual int32_t GetClientWidth();
+  virtual int32_t GetClientHeight();
+  virtual bool HasParentWindow();
+  TRect VisibleBitmapRect();
+  // Scrolls and zooms so that the bitmap rectangle fills the client area.
+  void SetVisibleBitmapRect(const TRect& bitmapRect);
+  // Control size that shows the whole image at the current zoom without scroll bars.
+  int32_t IdealComponentWidth();
+  int32_t IdealComponentHeight();
+
+  int32_t MaxLayerWidth() const { return fGeom.MaxLayerWidth; }
+  int32_t MaxLayerHeight() const { return fGeom.MaxLayerHeight; }
+  int32_t ExtentX() const { return fGeom.ExtentX; }
+  int32_t ExtentY() const { return fGeom.ExtentY; }
+  int32_t OffsetX() const { return fGeom.OffsetX; }
+  int32_t OffsetY() const { return fGeom.OffsetY; }
+
+  TQVHAlign ImageHorizAlignment() const { return fGeom.HorizAlignment; }
+  TQVVAlign ImageVertAlignment() const { return fGeom.VertAlignment; }
+  void SetImageHorizAlignment(TQVHAlign value);
+  void SetImageVertAlignment(TQVVAlign value);
+  bool Center() const;
+  void SetCenter(bool value);
+
+  TScrollStyle ScrollBars() const { return fScrollBars; }
+  virtual void SetScrollBars(TScrollStyle value);
+  bool ScrollBarsAlwaysVisible() const { return fScrollBarsAlwaysVisible; }
+  void SetScrollBarsAlwaysVisible(bool value);
+  bool FlatScrollBars() const { return fFlatScrollBars; }
+  void SetFlatScrollBars(bool value);
+  double RXScroll() const { return fRXScroll; }
+  double RYScroll() const { return fRYScroll; }
+  bool HScrollBarShown() const { return fHScrollBarVisible; }
+  bool VScrollBarShown() const { return fVScrollBarVisible; }
+  TQVScrollBarParams HScrollBarParams;
+  TQVScrollBarParams VScrollBarParams;
+  TQVMouseWheelParams MouseWheelParams;
+
+  bool AutoFit() const { return fAutoFit; }
+  bool AutoStretch() const { return fAutoStretch; }
+  bool AutoShrink() const { return fAutoShrink; }
+  void SetAutoFit(bool value);
+  void SetAutoStretch(bool value);
+  void SetAutoShrink(bool value);
+  bool OffScreenPaint() const { return fOffScreenPaint; }
+  void SetOffScreenPaint(bool value);
+
+  TQVViewChangingEvent OnViewChanging;
+  TQVViewChangeEvent OnViewChange;
+  TQVZoomEvent OnZoomIn;
+  TQVZoomEvent OnZoomOut;
+  virtual void ViewChanging(int32_t what, double newValue);
+  virtual void ViewChange(int32_t what);
+
+  // ======================================================================= painting
+  void Update() override;
+  void UpdateNoPaint();
+  void UpdateRect(const TRect& rect);
+  void LockPaint() override;
+  int32_t UnLockPaint() override;
+  int32_t NPUnLockPaint() override;
+  int32_t LockPaintCount() const { return fLockPaintCount; }
+  void LockUpdate();
+  int32_t UnLockUpdate();
+  int32_t UnLockUpdateEx();
+  TQVUpdateReason UpdateReason() const { return fUpdateReason; }
+  void SetUpdateReason(TQVUpdateReason value) { fUpdateReason = value; }
+  // Recomposes the back buffer (when stale) and copies the rectangle to the window.
+  void PaintRect(const TRect& rect);
+  // Composes the view into any client-sized qv24RGB bitmap.
+  virtual void PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
+                         const TRect* UpdRect, bool drawBackground, bool drawGadgets);
+  virtual void AfterDrawLayer(int32_t layerIndex, TQVBitmap* ABitmap, const TRect* UpdRect);
+  void SetInteractionHint(const std::string& text, int32_t x, int32_t y,
+                          const std::string& minText);
+  // Restarts the delay counters of the filtered redraw.
+  void ResetDelayZoomFilterStableValue();
+  bool BackBufferStale() const { return fBackBufferStale; }
+  // The composed client area (24 bits); null before the first paint.
+  TPlatformBitmap* BackBuffer() { return fBackBuffer.get(); }
+
+  TQVBackgroundStyle BackgroundStyle = qvbsSolid;
+  TColor GradientEndColor = clBlue;
+  bool DelayZoomFilter = false;
+  TResampleFilter ZoomFilter = rfNone;
+  int32_t DelayZoomTime = 4;
+  int32_t DelayTimer = -20;
+  bool EnableAlphaChannel = true;
+  int32_t MinBitmapSize = 2;
+  bool UseDrawDibDraw = false;
+  bool DrawVersion = false;
+  bool EnableInteractionHints = true;
+  TQVSoftCrop SoftCrop = qvsfNone;
+  int32_t SoftCropValue = 60;
+  TNotifyEvent OnPaint;
+  TNotifyEvent OnDrawBackBuffer;
+  TQVDrawCanvasEvent OnDrawCanvas;
+  TQVDrawBackgroundEvent OnDrawBackground;
+  TQVDrawLayerEvent OnDrawLayer;
+
+  // ======================================================================= layers
+  int32_t LayersCount() const { return static_cast<int32_t>(fLayers.size()); }
+  // The list item; an index outside the list raises EListError.
+  TQVLayer* GetLayer(int32_t idx);
+  TQVLayer* CurrentLayer();
+  int32_t LayersCurrent() const { return fLayersCurrent; }
+  virtual void SetLayersCurrent(int32_t value);
+  void SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDeselectAll);
+
+  int32_t LayersAdd();
+  int32_t LayersAdd(int32_t Width, int32_t Height, TQVPixelFormat PixelFormat, int32_t PosX,
+                    int32_t PosY);
+  int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
+  int32_t LayersAdd(TQVBitmap* Bitmap, bool DoCopy);
+  void LayersInsert(int32_t Position);
+  virtual void LayersRemove(int32_t idx);
+  void LayersRemove();
+  void LayersClear();
+  // NewIndex codes: -9 to the bottom, -8 one down, -7 one up, -6 to the top.
+  // CurIndex -2 moves every selected layer (with their masks) together.
+  void LayersMove(int32_t CurIndex, int32_t NewIndex);
+  static constexpr int32_t kLayerToBottom = -9, kLayerDown = -8, kLayerUp = -7, kLayerToTop = -6,
+                           kSelectedLayers = -2, kAllLayers = -1;
+
+  // Top-most layer under the screen point, or -1.
+  int32_t FindLayerAt(int32_t x, int32_t y, bool SelectablesOnly = true);
+  bool IsPointInsideLayer(int32_t x, int32_t y, int32_t idx);
+
+  bool LayersAllowMultiSelect() const { return fLayerOptions.Contains(loAllowMultiSelect); }
+  void LayersSelectAll(bool bIncludeLocked = true);
+  void LayersDeselectAll();
+  int32_t LayersSelCount(bool bCountBackgroundLayer = true);
+  int32_t MultiSelectedLayersCount();
+  std::vector<int32_t> MultiSelectedLayersList();
+  void LayersGroup(bool bSelectedOnly = true);
+  void LayersUngroup(bool bSelectedOnly = true);
+  void SelectByGroupIndex(int32_t GroupIndex, bool bSelect, bool bUserAction);
+  void SelectMaskOfLayer(int32_t idx, bool bSelect, bool bUserAction);
+
+  TQVLayerOptions LayerOptions() const { return fLayerOptions; }
+  void SetLayerOptions(TQVLayerOptions value);
+  bool LayersSync() const { return fLayersSync; }
+  void SetLayersSync(bool value);
+  void DoLayersSync();
+  bool LayersSelectConstrains = true;
+  bool LayersDrawBox = false;
+
+  TQVSelectionOptions SelectionOptions() const { return fSelectionOptions; }
+  void SetSelectionOptions(TQVSelectionOptions value);
+
+  virtual void DoLayerNotify(int32_t layer, TQVLayerEvent event);
+  TQVLayerNotify OnLayerNotify;
+
+  // Layer settings of the interactions, compositing and baking.
+  TQVAntialiasMode LayersRotationFilter = qvrFast;
+  bool LayersRotationAntialias = false;
+  bool LayersRotationUseFilterOnPreview = false;
+  bool LayersRotationDelayFilterOnPreview = true;
+  int32_t LayersRotateStep = 45;
+  bool AutoFixRotationBorders = true;
+  TQVResizeAspectRatio LayersResizeAspectRatio = qvarALTKey;
+
+  // ======================================================================= later work
+  // Mouse interactions (rotation of layers and the others).
+  TQVMouseInteract MouseInteract() const { return fMouseInteract; }
+  virtual void SetMouseInteract(TQVMouseInteract value);
+  // Baking display size, rotation and transparent borders into layer bitmaps; layer -1 means
+  // all layers, -2 the selected ones.
+  void LayersFixSizes(int32_t layer);
+  void LayersFixRotations(int32_t layer);
+  void LayersFixBorders(int32_t layer);
+  void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+  // The layers file.
+  bool LayersLoadFromFile(const std::string& FileName);
+  bool LayersLoadFromStream(TStream* Stream);
+  void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat);
+  void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat);
+  // Drawing all layers at zoom 100 into a bitmap, and merging them into layer 0.
+  void LayersDrawTo(TQVBitmap* Destination);
+  void LayersMergeAll(bool useAlpha);
+
+ protected:
+  // Platform notifications.
+  void Paint() override;
+  void Resize() override;
+  void HScroll(TScrollCode code, int32_t pos) override;
+  void VScroll(TScrollCode code, int32_t pos) override;
+  bool MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y) override;
+  void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+  TQVViewportSize ViewportSize();
+  // Store QVBitmap back into the current layer (the working bitmap object may have been
+  // replaced), as every list operation does first.
+  void StoreWorkingBitmap();
+  // Working bitmap := layer idx's bitmap, with the legacy platform bitmap it wraps.
+  void TakeWorkingBitmapFrom(int32_t idx);
+  // Runs the automatic zoom of Update.
+  void ApplyAutoZoom();
+  // Clamps the scroll position and lays out the scroll bars (part of Update).
+  void UpdateScrollBars();
+  void MoveThumbs();
+  void ApplyScrollPosition(int32_t x, int32_t y, bool axisX, bool axisY);
+  void ZoomAxes(double value, bool axisX, bool axisY);
+  int32_t IndexOfLayer(const TQVLayer* layer) const;
+  // Puts a layer on top of the stack and makes it current.
+  int32_t AppendLayer(std::unique_ptr<TQVLayer> layer);
+  // After a list change: the layer object that was current is current again.
+  void MakeCurrentAgain(const TQVLayer* layer);
+  void LayersMoveSingle(int32_t curIndex, int32_t newIndex);
+  void LayersMoveSelected(int32_t newIndex);
+  void MoveLayerObject(int32_t from, int32_t to);
+  // Working bitmap becomes layer 0's; list cleared to layer 0 as constructed.
+  void ResetLayerZero();
+  // The interim paint path: nearest-pixel copy of layer 0 into the back buffer.
+  void ComposeInterim();
+  // Paints pending areas now (the direct paint of scrolling and zooming).
+  void PaintNow();
+  void DestroyIO();
+
+  TQVViewGeometry fGeom;
+  TQVBitmap* fQVBitmap = nullptr;  // working bitmap: the current layer's
+  bool fLegacyBitmap = true;
+  bool fLoading = false;
+  bool fDestroying = false;
+
+  std::vector<std::unique_ptr<TQVLayer>> fLayers;
+  int32_t fLayersCurrent = 0;
+  TQVLayerOptions fLayerOptions{loAllowMultiSelect, loAutoUndoLayerChanges};
+  bool fLayersSync = false;
+  TQVSelectionOptions fSelectionOptions{qvsoAnimated, qvsoSizeable, qvsoMoveable, qvsoCanScroll};
+  TQVMouseInteract fMouseInteract;
+
+  TScrollStyle fScrollBars = ssBoth;
+  bool fScrollBarsAlwaysVisible = false;
+  bool fFlatScrollBars = false;
+  double fRXScroll = 1.0, fRYScroll = 1.0;
+  bool fHScrollBarVisible = false, fVScrollBarVisible = false;
+  bool fAutoFit = false, fAutoStretch = false, fAutoShrink = false;
+  bool fOffScreenPaint = false;
+
+  int32_t fLockPaintCount = 0;
+  int32_t fUpdateLockCount = 0;
+  bool fBlockPaint = false;
+  bool fUpdateInvalidates = true;
+  bool fInsideUpdate = false;
+  bool fNestedUpdate = false;
+  TQVUpdateReason fUpdateReason = qvurDefault;
+  bool fBackBufferStale = true;
+  bool fFullUpdateRequest = true;
+  int32_t fDelayStable = 0, fDelayStable2 = 0;
+  std::unique_ptr<TPlatformBitmap> fBackBuffer;
+
+  std::string fHintText, fHintMinText;
+  int32_t fHintX = 0, fHintY = 0;
+
+  TQuorvexIO* fIO = nullptr;  // created on first use, owned
+  std::unique_ptr<TQuorvexProc> fProc;
+};

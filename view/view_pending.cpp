@@ -1,0 +1,63 @@
+// Operations whose bodies come with the painting pipeline, layer compositing, the mouse
+// interactions, the baking of layer geometry and the layers file. Until then they keep the
+// view consistent and change nothing else.
+#include "raster/stream.h"
+#include "view/quorvex_view.h"
+
+void TQuorvexView::SetMouseInteract(TQVMouseInteract value) {
+  if (value == fMouseInteract) return;
+  fMouseInteract = value;
+  Update();
+}
+
+void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
+                             const TRect* UpdRect, bool drawBackground, bool drawGadgets) {
+  (void)ABitmap, (void)ABitmapScanline, (void)UpdRect, (void)drawBackground, (void)drawGadgets;
+}
+
+void TQuorvexView::AfterDrawLayer(int32_t layerIndex, TQVBitmap* ABitmap, const TRect* UpdRect) {
+  (void)layerIndex, (void)ABitmap, (void)UpdRect;
+}
+
+void TQuorvexView::LayersFixSizes(int32_t layer) {
+  (void)layer;
+}
+
+void TQuorvexView::LayersFixRotations(int32_t layer) {
+  (void)layer;
+}
+
+void TQuorvexView::LayersFixBorders(int32_t layer) {
+  (void)layer;
+}
+
+void TQuorvexView::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
+  (void)Value, (void)bSelectedOnly, (void)bFixRotations;
+}
+
+bool TQuorvexView::LayersLoadFromFile(const std::string& FileName) {
+  // Opening raises the file-open error for a missing or unreadable file.
+  TFileStream stream(FileName, TFileStream::fmOpenRead, true);
+  return LayersLoadFromStream(&stream);
+}
+
+bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
+  (void)Stream;
+  return false;
+}
+
+void TQuorvexView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
+  (void)FileName, (void)CompressionFormat;
+}
+
+void TQuorvexView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat) {
+  (void)Stream, (void)CompressionFormat;
+}
+
+void TQuorvexView::LayersDrawTo(TQVBitmap* Destination) {
+  (void)Destination;
+}
+
+void TQuorvexView::LayersMergeAll(bool useAlpha) {
+  (void)useAlpha;
+}

@@ -1,0 +1,167 @@
+#include <algorithm>
+
+#include "platform/core/platform_bitmap.h"
+#include "view/quorvex_view.h"
+
+namespace {
+
+// Sets a flag for the lifetime of a scope, also when it is left by an exception.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void TQuorvexView::Update() {
+  if (fUpdateLockCount > 0) return;
+  if (fLoading || fDestroying) {
+    fUpdateReason = qvurDefault;
+    return;
+  }
+  const bool outerUpdate = !fInsideUpdate;
+  fInsideUpdate = true;
+  try {
+    for (auto& layer : fLayers) layer->FreeCachedLayerMask();
+    DoLayersSync();
+    ApplyAutoZoom();
+    // An alpha channel that no longer matches its bitmap becomes an opaque one of its size.
+    if (fQVBitmap && fQVBitmap->HasAlphaChannel()) {
+      TQVBitmap* alpha = fQVBitmap->AlphaChannelOpt();
+      if (alpha->Width() != fQVBitmap->Width() || alpha->Height() != fQVBitmap->Height()) {
+        alpha->Allocate(fQVBitmap->Width(), fQVBitmap->Height(), qv8g);
+        alpha->Fill(255.0);
+      }
+    }
+    if (Handle() && HasParentWindow()) UpdateScrollBars();
+    UpdateLimits();
+    // Keep the paint rectangle and table windows current, so conversions are right even
+    // before the next paint.
+    CalcPaintCoords();
+    CreateCoordConvLUT();
+    fBackBufferStale = true;
+    fFullUpdateRequest = true;
+    if (HasParentWindow() && Handle() && !fBlockPaint && fUpdateInvalidates) Invalidate();
+  } catch (...) {
+    if (outerUpdate) fInsideUpdate = false;
+    fUpdateReason = qvurDefault;
+    throw;
+  }
+  if (outerUpdate) fInsideUpdate = false;
+  fUpdateReason = qvurDefault;
+}
+
+void TQuorvexView::UpdateNoPaint() {
+  FlagGuard guard(fBlockPaint);
+  Update();
+}
+
+void TQuorvexView::UpdateRect(const TRect& rect) {
+  fBackBufferStale = true;
+  if (Handle()) InvalidateRect(rect);
+}
+
+void TQuorvexView::LockPaint() {
+  ++fLockPaintCount;
+}
+
+int32_t TQuorvexView::UnLockPaint() {
+  if (fLockPaintCount > 0) --fLockPaintCount;
+  if (fLockPaintCount == 0) Update();
+  return fLockPaintCount;
+}
+
+int32_t TQuorvexView::NPUnLockPaint() {
+  if (fLockPaintCount > 0) --fLockPaintCount;
+  return fLockPaintCount;
+}
+
+void TQuorvexView::LockUpdate() {
+  ++fUpdateLockCount;
+}
+
+int32_t TQuorvexView::UnLockUpdate() {
+  if (fUpdateLockCount > 0) --fUpdateLockCount;
+  if (fUpdateLockCount == 0) Update();
+  return fUpdateLockCount;
+}
+
+int32_t TQuorvexView::UnLockUpdateEx() {
+  if (fUpdateLockCount > 0) --fUpdateLockCount;
+  return fUpdateLockCount;
+}
+
+void TQuorvexView::ResetDelayZoomFilterStableValue() {
+  if (DelayZoomFilter && ZoomFilter != rfNone && (fGeom.ZoomX != 100 || fGeom.ZoomY != 100))
+    fDelayStable = DelayZoomTime;
+  fDelayStable2 = 2;
+}
+
+void TQuorvexView::SetInteractionHint(const std::string& text, int32_t x, int32_t y,
+                                      const std::string& minText) {
+  fHintText = text;
+  fHintX = x;
+  fHintY = y;
+  fHintMinText = minText;
+}
+
+void TQuorvexView::PaintNow() {
+  if (!Handle() || !HasParentWindow()) return;
+  Invalidate();
+  Repaint();
+}
+
+void TQuorvexView::Resize() {
+  TQVView::Resize();
+  if (fInsideUpdate) return;
+  fUpdateReason = qvurComponentStuffChanged;
+  Update();
+}
+
+void TQuorvexView::Paint() {
+  const int32_t cw = GetClientWidth(), ch = GetClientHeight();
+  if (!Handle()) return;
+  if ((!HasParentWindow() || cw == 0 || ch == 0) && !fOffScreenPaint) return;
+  // A painting error never reaches the message loop.
+  try {
+    if (fLockPaintCount == 0) {
+      const TRect client = Rect(0, 0, cw, ch);
+      TRect area = fFullUpdateRequest ? client : PaintClipRect();
+      if (area.IsEmpty()) area = client;
+      PaintRect(area);
+      if (OnDrawCanvas) OnDrawCanvas(this, Canvas(), client);
+    }
+    fFullUpdateRequest = false;
+    if (OnPaint) OnPaint(this);
+  } catch (...) {
+  }
+}
+
+void TQuorvexView::PaintRect(const TRect& rect) {
+  if (!HasParentWindow() && !fOffScreenPaint) return;
+  const int32_t cw = GetClientWidth(), ch = GetClientHeight();
+  if (cw <= 0 || ch <= 0) return;
+  if (!fBackBuffer || fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
+    if (!fBackBuffer) fBackBuffer = std::make_unique<TPlatformBitmap>();
+    fBackBuffer->SetPixelFormat(pf24bit);
+    fBackBuffer->SetSize(cw, ch);
+    fBackBufferStale = true;
+  }
+  if (fBackBufferStale) {
+    ComposeInterim();
+    if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+    fBackBufferStale = false;
+  }
+  TCanvas* canvas = Canvas();
+  if (!canvas) return;
+  const int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+  const int32_t w = std::min(rect.Right, cw) - left;
+  const int32_t h = std::min(rect.Bottom, ch) - top;
+  if (w > 0 && h > 0) canvas->BitBlt(left, top, w, h, fBackBuffer.get(), left, top);
+}
