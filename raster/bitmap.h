@@ -371,7 +371,11 @@ class TQVBitmap : public TQVBaseBitmap {
   bool fMemoryFromSystem = false;
   std::vector<uint8_t*> fFragments;
   int32_t fRowsPerFragment = 0;
-  std::unique_ptr<TQVFileBuffer> fFileBuffer;
+  // Deleted out of line, so users of this header need not see the file buffer's type.
+  struct TQVFileBufferDeleter {
+    void operator()(TQVFileBuffer* buffer) const;
+  };
+  std::unique_ptr<TQVFileBuffer, TQVFileBufferDeleter> fFileBuffer;
   TPlatformBitmap* fVclBitmap = nullptr;
   bool fOwnsVclBitmap = false;
   std::vector<uint8_t*> fVclRows;
@@ -381,6 +385,43 @@ class TQVBitmap : public TQVBaseBitmap {
   std::vector<uint8_t> fRowBuffer;     // virtual-pixel row
   std::vector<std::unique_ptr<TQVBitmap>> fSavedStates;
   std::shared_ptr<TIOParams> fParams;
+
+  size_t fMemoryAllocatedSize = 0;     // bytes of the one block (system blocks are unmapped)
+
+ public:
+  // Copies a parameters record onto another; set by the I/O subsystem, which owns the type.
+  // Assign uses it when both bitmaps carry a record.
+  static inline void (*ParamsAssigner)(TIOParams* dest, const TIOParams* source) = nullptr;
+
+ private:
+  // Storage (storage_*.cpp).
+  bool AllocateStorage();
+  void ReleaseStorage();
+  bool AllocateOneBlock(int64_t size);
+  bool AllocateFragments(int64_t size);
+  bool AllocateFile(int64_t size);
+  bool AllocatePlatformBitmap(int64_t size);
+  uint8_t* ScanLineElsewhere(int32_t row);
+  uint8_t* VirtualScanLine(int32_t row);
+  void SyncPlatformBitmap();
+  void SyncPlatformBitmapSlow();
+  void BuildPlatformRowTable();
+  bool PlatformConvert(TQVPixelFormat format);
+  bool ResizeStorage(int32_t width, int32_t height);
+  // Writes every pixel from source (same size), converting between formats.
+  void ConvertPixelsFrom(TQVBitmap* source);
+  // Moves the pixel storage (size, format, palette, alpha, storage, origin, alignment,
+  // location) to target, whose image is freed; callbacks and adjustments stay here.
+  void MoveStorageTo(TQVBitmap* target);
+  // Copies every row of source (same size), the shorter of the two row lengths.
+  void CopyRowsFrom(TQVBitmap* source);
+  // Writes back the working row of a file-backed bitmap and forgets it.
+  void FlushFileRow();
+  bool LoadRAWFromStreamChecked(TStream& stream);
+  // Writes one encoded pixel (pixelBytes bytes, or the bit when pixelBytes is 0) to the
+  // inclusive rectangle, already clipped.
+  void FillRectRows(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* pixel,
+                    int32_t pixelBytes, bool bit);
 };
 
 // ---------------------------------------------------------------------------
