@@ -1,0 +1,25 @@
+// Facts and knobs of the row storage shared by the storage code: how much memory the
+// machine has, where temporary files go, and raw memory blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Total physical memory in bytes, or -1 when it cannot be read.
+int64_t QVTotalPhysicalMemory();
+
+// MinFileSize of a new bitmap: DefMinFileSize when set, else physical memory / 1.1, else 32 MiB.
+int64_t QVDefaultMinFileSize();
+
+// The folder of temporary files: DefTempPath when set, else the system's.
+std::string QVTempFolder();
+
+// Blocks of the system allocator (whole pages, zeroed). nullptr when refused.
+void* QVSystemAlloc(size_t size);
+void QVSystemFree(void* block, size_t size);
+
+// One-block allocations larger than this many bytes fail as if memory were short, so the
+// fragment and file fallbacks can be exercised on any machine. -1 (default) means no limit.
+void QVSetOneBlockLimit(int64_t bytes);
+int64_t QVOneBlockLimit();

@@ -1,0 +1,50 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "raster/settings.h"
+#include "raster/storage.h"
+
+namespace {
+std::atomic<int64_t> gOneBlockLimit{-1};
+}
+
+int64_t QVTotalPhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return -1;
+  return int64_t{pages} * pageSize;
+}
+
+int64_t QVDefaultMinFileSize() {
+  const int64_t configured = QVGlobalSettings().DefMinFileSize;
+  if (configured != -1) return configured;
+  const int64_t memory = QVTotalPhysicalMemory();
+  if (memory > 0) return static_cast<int64_t>(memory / 1.1);
+  return 33554432;
+}
+
+std::string QVTempFolder() {
+  const std::string& configured = QVGlobalSettings().DefTempPath;
+  if (!configured.empty()) return configured;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::string("/tmp") : folder.string();
+}
+
+void* QVSystemAlloc(size_t size) {
+  if (size == 0) return nullptr;
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void QVSystemFree(void* block, size_t size) {
+  if (block) munmap(block, size);
+}
+
+void QVSetOneBlockLimit(int64_t bytes) { gOneBlockLimit = bytes; }
+
+int64_t QVOneBlockLimit() { return gOneBlockLimit; }
