@@ -1,0 +1,34 @@
+// The kernel method: separable resampling with integer 1/256 weights (resample_filters.h).
+//
+// Pass 1 (horizontal) writes a dstW x srcH intermediate of the same sample type, pass 2
+// (vertical) the destination. Each sample is clamp(sum(weight * value) div sum(weight)),
+// div truncating toward zero, clamped to the sample range.
+//
+// Two implementations: the reference one walks the contribution lists literally; the
+// production one reads merged contiguous runs with AVX2 where the CPU has it and gives the
+// same bytes (tests hold them to that). Only the horizontal pass of 24-bit images uses
+// `threads` (bands of source rows, joined before the vertical pass).
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/resample_rows.h"
+#include "raster/qvtypes.h"
+
+enum class TQVKernelImpl { Reference, Fast };
+
+// B, G, R bytes.
+void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
+                        int32_t threads, TQVKernelImpl impl = TQVKernelImpl::Fast,
+                        const TProgressEvent& onProgress = {}, TObject* sender = nullptr);
+// One byte per pixel.
+void QVKernelResample8(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
+                       TQVKernelImpl impl = TQVKernelImpl::Fast);
+// One little-endian word per pixel.
+void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter);
+// A 1-bit source (most significant bit first, 1 = 255) into a B, G, R destination.
+void QVKernelResample1(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter);
+
+// Whether the production path may use AVX2 on this machine (tests switch it off to compare).
+bool QVResampleSimdAvailable();
+void QVResampleSetSimdEnabled(bool enabled);
