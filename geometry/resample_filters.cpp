@@ -93,10 +93,18 @@ TQVContributions QVBuildContributions(int32_t srcSize, int32_t dstSize, TResampl
     c.offset.push_back(static_cast<int32_t>(c.index.size()));
   }
 
+  QVFinishContributions(c, srcSize);
+  return c;
+}
+
+void QVFinishContributions(TQVContributions& c, int32_t srcSize) {
+  const int32_t dstSize = c.count;
+  c.first.assign(static_cast<size_t>(dstSize), 0);
+  c.span.assign(static_cast<size_t>(dstSize), 0);
+  c.denseOffset.assign(static_cast<size_t>(dstSize) + 1, 0);
+  c.denseWeight.clear();
+  c.maxSpan = 0;
   // Dense runs: merged weights over one contiguous source range per destination index.
-  c.first.resize(static_cast<size_t>(dstSize));
-  c.span.resize(static_cast<size_t>(dstSize));
-  c.denseOffset.resize(static_cast<size_t>(dstSize) + 1);
   bool safe = true;
   for (int32_t i = 0; i < dstSize; ++i) {
     const int32_t b = c.offset[i], e = c.offset[i + 1];
@@ -113,18 +121,20 @@ TQVContributions QVBuildContributions(int32_t srcSize, int32_t dstSize, TResampl
     c.denseWeight.resize(c.denseWeight.size() + static_cast<size_t>(c.span[i]), 0);
     int64_t absSum = 0;
     for (int32_t p = b; p < e; ++p) {
+      if (c.weight[p] < -32768 || c.weight[p] > 32767) safe = false;
+      absSum += std::abs(c.weight[p]);
+    }
+    for (int32_t p = b; p < e; ++p) {
       int32_t& w = c.denseWeight[static_cast<size_t>(c.denseOffset[i] + c.index[p] - mn)];
       w += c.weight[p];
     }
     for (int32_t k = 0; k < c.span[i]; ++k) {
       const int32_t w = c.denseWeight[static_cast<size_t>(c.denseOffset[i] + k)];
       if (w < -32768 || w > 32767) safe = false;
-      absSum += std::abs(w);
     }
     // Sums must stay exact in float for the reciprocal division (65535 covers 16-bit data).
     if (c.divisor[i] <= 0 || absSum * 65535 >= (int64_t{1} << 31)) safe = false;
   }
   c.denseOffset[static_cast<size_t>(dstSize)] = static_cast<int32_t>(c.denseWeight.size());
   c.simdSafe = safe;
-  return c;
 }

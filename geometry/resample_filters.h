@@ -33,3 +33,5 @@ struct TQVContributions {
 };
 
 TQVContributions QVBuildContributions(int32_t srcSize, int32_t dstSize, TResampleFilter filter);
+// Fills the dense runs and simdSafe from count, offset, index, weight and divisor.
+void QVFinishContributions(TQVContributions& c, int32_t srcSize);

@@ -218,10 +218,10 @@ struct TProgressTicker {
   }
 };
 
-template <int C>
 void VerticalPass8(const std::vector<uint8_t>& buffer, int64_t stride, const TQVRowsRef& dst,
-                   const TQVContributions& rows, bool fast, TProgressTicker* ticker) {
-  const int32_t bytes = dst.width * C;
+                   int32_t channels, const TQVContributions& rows, bool fast,
+                   TProgressTicker* ticker) {
+  const int32_t bytes = dst.width * channels;
   const bool simd = fast && UseSimd() && VerticalSimdOk(rows, bytes);
   std::vector<const uint8_t*> taps;
   for (int32_t k = 0; k < dst.height; ++k) {
@@ -240,19 +240,19 @@ void VerticalPass8(const std::vector<uint8_t>& buffer, int64_t stride, const TQV
 bool QVResampleSimdAvailable() { return CpuHasAvx2(); }
 void QVResampleSetSimdEnabled(bool enabled) { gSimdEnabled.store(enabled); }
 
-void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
-                        int32_t threads, TQVKernelImpl impl, const TProgressEvent& onProgress,
-                        TObject* sender) {
+void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                          const TQVContributions& cols, const TQVContributions& rows,
+                          int32_t threads, TQVKernelImpl impl, const TProgressEvent& onProgress,
+                          TObject* sender) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
-  const TQVContributions cols = QVBuildContributions(src.width, dst.width, filter);
-  const TQVContributions rows = QVBuildContributions(src.height, dst.height, filter);
   const bool fast = impl == TQVKernelImpl::Fast;
-  const bool simd = fast && UseSimd() && cols.simdSafe;
+  const bool rgb = channels == 3;
+  const bool simd = rgb && fast && UseSimd() && cols.simdSafe;
   TPackedWeights24 packed;
   if (simd) packed = PackWeights24(cols, src.width);
 
   // A spare byte after every intermediate row takes the fourth byte of the last pixel.
-  const int64_t stride = (int64_t{dst.width} * 3 + 4 + 15) & ~int64_t{15};
+  const int64_t stride = (int64_t{dst.width} * channels + 4 + 15) & ~int64_t{15};
   std::vector<uint8_t> buffer(static_cast<size_t>(stride * src.height));
   TProgressTicker ticker{&onProgress, sender};
   if (!src.Stable()) threads = 1;
@@ -261,50 +261,60 @@ void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleF
       const uint8_t* s = src.Row(y);
       uint8_t* out = buffer.data() + y * stride;
       if (simd) HorizontalRow24Avx2(s, out, cols, packed);
-      else if (fast) DenseHorizontalRow8<3>(s, out, cols, 0, cols.count);
-      else RefHorizontalRow<3, uint8_t>(s, out, cols, 255);
+      else if (fast && rgb) DenseHorizontalRow8<3>(s, out, cols, 0, cols.count);
+      else if (fast) DenseHorizontalRow8<1>(s, out, cols, 0, cols.count);
+      else if (rgb) RefHorizontalRow<3, uint8_t>(s, out, cols, 255);
+      else RefHorizontalRow<1, uint8_t>(s, out, cols, 255);
       if (band == 0) ticker.Report(static_cast<int32_t>(int64_t{y - first} * 50 / (end - first)));
     }
   });
-  VerticalPass8<3>(buffer, stride, dst, rows, fast, &ticker);
+  VerticalPass8(buffer, stride, dst, channels, rows, fast, &ticker);
+}
+
+void QVSeparableResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                           const TQVContributions& cols, const TQVContributions& rows) {
+  if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+  const int64_t stride = int64_t{dst.width} * channels;
+  std::vector<uint16_t> buffer(static_cast<size_t>(stride * src.height));
+  std::vector<uint16_t> line(static_cast<size_t>(src.width) * channels);
+  for (int32_t y = 0; y < src.height; ++y) {
+    // Rows may be unaligned for words: read them through a copy.
+    std::memcpy(line.data(), src.Row(y), line.size() * 2);
+    if (channels == 3) RefHorizontalRow<3, uint16_t>(line.data(), buffer.data() + y * stride, cols, 65535);
+    else RefHorizontalRow<1, uint16_t>(line.data(), buffer.data() + y * stride, cols, 65535);
+  }
+  std::vector<const uint16_t*> taps;
+  std::vector<uint16_t> out(static_cast<size_t>(stride));
+  for (int32_t k = 0; k < dst.height; ++k) {
+    taps.clear();
+    for (int32_t p = rows.offset[k]; p < rows.offset[k + 1]; ++p)
+      taps.push_back(buffer.data() + rows.index[p] * stride);
+    RefVerticalRow<uint16_t>(taps, rows, k, out.data(), static_cast<int32_t>(stride), 65535);
+    std::memcpy(dst.Row(k), out.data(), out.size() * 2);
+  }
+}
+
+void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
+                        int32_t threads, TQVKernelImpl impl, const TProgressEvent& onProgress,
+                        TObject* sender) {
+  if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+  QVSeparableResample8(src, dst, 3, QVBuildContributions(src.width, dst.width, filter),
+                       QVBuildContributions(src.height, dst.height, filter), threads, impl,
+                       onProgress, sender);
 }
 
 void QVKernelResample8(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
                        TQVKernelImpl impl) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
-  const TQVContributions cols = QVBuildContributions(src.width, dst.width, filter);
-  const TQVContributions rows = QVBuildContributions(src.height, dst.height, filter);
-  const bool fast = impl == TQVKernelImpl::Fast;
-  const int64_t stride = (int64_t{dst.width} + 15) & ~int64_t{15};
-  std::vector<uint8_t> buffer(static_cast<size_t>(stride * src.height));
-  for (int32_t y = 0; y < src.height; ++y) {
-    if (fast) DenseHorizontalRow8<1>(src.Row(y), buffer.data() + y * stride, cols, 0, cols.count);
-    else RefHorizontalRow<1, uint8_t>(src.Row(y), buffer.data() + y * stride, cols, 255);
-  }
-  VerticalPass8<1>(buffer, stride, dst, rows, fast, nullptr);
+  QVSeparableResample8(src, dst, 1, QVBuildContributions(src.width, dst.width, filter),
+                       QVBuildContributions(src.height, dst.height, filter), 1, impl);
 }
 
-void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter) {
+void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
+                        int32_t channels) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
-  const TQVContributions cols = QVBuildContributions(src.width, dst.width, filter);
-  const TQVContributions rows = QVBuildContributions(src.height, dst.height, filter);
-  const int64_t stride = dst.width;
-  std::vector<uint16_t> buffer(static_cast<size_t>(stride * src.height));
-  std::vector<uint16_t> line(static_cast<size_t>(src.width));
-  for (int32_t y = 0; y < src.height; ++y) {
-    // Rows may be unaligned for words: read them through a copy.
-    std::memcpy(line.data(), src.Row(y), line.size() * 2);
-    RefHorizontalRow<1, uint16_t>(line.data(), buffer.data() + y * stride, cols, 65535);
-  }
-  std::vector<const uint16_t*> taps;
-  std::vector<uint16_t> out(static_cast<size_t>(dst.width));
-  for (int32_t k = 0; k < dst.height; ++k) {
-    taps.clear();
-    for (int32_t p = rows.offset[k]; p < rows.offset[k + 1]; ++p)
-      taps.push_back(buffer.data() + rows.index[p] * stride);
-    RefVerticalRow<uint16_t>(taps, rows, k, out.data(), dst.width, 65535);
-    std::memcpy(dst.Row(k), out.data(), out.size() * 2);
-  }
+  QVSeparableResample16(src, dst, channels, QVBuildContributions(src.width, dst.width, filter),
+                        QVBuildContributions(src.height, dst.height, filter));
 }
 
 void QVKernelResample1(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter) {

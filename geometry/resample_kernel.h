@@ -17,6 +17,16 @@
 
 enum class TQVKernelImpl { Reference, Fast };
 
+struct TQVContributions;
+
+// Both passes with given contribution lists; channels is 1 or 3 (bytes or words per sample).
+void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                          const TQVContributions& cols, const TQVContributions& rows,
+                          int32_t threads, TQVKernelImpl impl = TQVKernelImpl::Fast,
+                          const TProgressEvent& onProgress = {}, TObject* sender = nullptr);
+void QVSeparableResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                           const TQVContributions& cols, const TQVContributions& rows);
+
 // B, G, R bytes.
 void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
                         int32_t threads, TQVKernelImpl impl = TQVKernelImpl::Fast,
@@ -24,8 +34,9 @@ void QVKernelResample24(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleF
 // One byte per pixel.
 void QVKernelResample8(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
                        TQVKernelImpl impl = TQVKernelImpl::Fast);
-// One little-endian word per pixel.
-void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter);
+// One little-endian word per sample, 1 or 3 samples per pixel.
+void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter,
+                        int32_t channels = 1);
 // A 1-bit source (most significant bit first, 1 = 255) into a B, G, R destination.
 void QVKernelResample1(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter);
 

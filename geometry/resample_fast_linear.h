@@ -1,0 +1,18 @@
+// The fast linear method (rfFastLinear): edge-aligned, 17-bit fixed point (131072 = 1.0).
+//
+// zx = dstW / srcW. Destination column x reads source position cx = x / zx, start =
+// Trunc(cx). Shrinking (zx <= 1) it is the mean (sum div count) of source columns start ..
+// Trunc(min(x + 1, dstW - 1) / zx + 1e-10) inclusive, so neighbouring windows share a
+// column; enlarging it is a + ((b - a) * frac) div 131072 between columns start and
+// min(start + 1, srcW - 1), frac = Trunc((cx - start) * 131072). The horizontal pass fills
+// a dstW x srcH buffer, the vertical pass reads it with the same rules on rows.
+#pragma once
+
+#include "geometry/resample_rows.h"
+#include "geometry/resample_kernel.h"
+
+// channels = 3 (B, G, R) or 1 (grey, alpha).
+void QVFastLinearResample(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                          TQVKernelImpl impl = TQVKernelImpl::Fast);
+// A 1-bit source (1 = 255) into a B, G, R destination.
+void QVFastLinearResample1(const TQVRowsRef& src, const TQVRowsRef& dst);

@@ -1,0 +1,16 @@
+// Nearest-pixel stretch: destination column k takes source column Trunc(k * rx), row j source
+// row Trunc(j * ry), rx = srcW / dstW and ry = srcH / dstH as 64-bit floats. Pixels are
+// copied whole, whatever they hold; 1-bit rows bit by bit, most significant bit first.
+#pragma once
+
+#include <vector>
+
+#include "geometry/resample_rows.h"
+#include "raster/qvtypes.h"
+
+// Source index of each destination index.
+std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize);
+
+// bitsPerPixel: 1, 8, 16, 24, 32 or 48.
+void QVStretchRows(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPerPixel,
+                   const TProgressEvent& onProgress = {}, TObject* sender = nullptr);
