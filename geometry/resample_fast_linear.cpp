@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "geometry/resample_filters.h"
+
 namespace {
 
 constexpr int32_t kOne = 131072;
@@ -127,10 +129,32 @@ __attribute__((target_clones("avx2", "default"))) void FastVerticalLerp(const ui
     out[x] = static_cast<uint8_t>(ra[x] + DivOne((rb[x] - ra[x]) * frac));
 }
 
+// A shrinking axis as a contribution list: weights 1 over the window, divided by its count.
+// The kernel method's passes then compute exactly the same means.
+TQVContributions BoxContributions(const TLinearAxis& a, int32_t srcSize) {
+  TQVContributions c;
+  c.count = static_cast<int32_t>(a.start.size());
+  c.offset.push_back(0);
+  for (int32_t i = 0; i < c.count; ++i) {
+    for (int32_t j = a.start[i]; j <= a.end[i]; ++j) {
+      c.index.push_back(j);
+      c.weight.push_back(1);
+    }
+    c.offset.push_back(static_cast<int32_t>(c.index.size()));
+    c.divisor.push_back(a.end[i] - a.start[i] + 1);
+  }
+  QVFinishContributions(c, srcSize);
+  return c;
+}
+
 template <int C>
-void Resample(const TQVRowsRef& src, const TQVRowsRef& dst, bool fast) {
+void Resample(const TQVRowsRef& src, const TQVRowsRef& dst, bool fast, int32_t threads) {
   const TLinearAxis ax = BuildAxis(src.width, dst.width, 1e-10);
   const TLinearAxis ay = BuildAxis(src.height, dst.height, 0);
+  if (fast && ax.shrink && ay.shrink) {
+    QVSeparableResample8(src, dst, C, BoxContributions(ax, src.width), BoxContributions(ay, src.height), threads);
+    return;
+  }
   const int64_t stride = (int64_t{dst.width} * C + 15) & ~int64_t{15};
   std::vector<uint8_t> buffer(static_cast<size_t>(stride * src.height));
   const bool fastRows = fast && ax.smallWindows;
@@ -156,11 +180,16 @@ void Resample(const TQVRowsRef& src, const TQVRowsRef& dst, bool fast) {
 }  // namespace
 
 void QVFastLinearResample(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
-                          TQVKernelImpl impl) {
+                          TQVKernelImpl impl, int32_t threads) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+  if (src.width == dst.width && src.height == dst.height) {
+    // Both ratios 1: a copy.
+    for (int32_t y = 0; y < src.height; ++y) std::memcpy(dst.Row(y), src.Row(y), static_cast<size_t>(src.width) * channels);
+    return;
+  }
   const bool fast = impl == TQVKernelImpl::Fast;
-  if (channels == 3) Resample<3>(src, dst, fast);
-  else Resample<1>(src, dst, fast);
+  if (channels == 3) Resample<3>(src, dst, fast, threads);
+  else Resample<1>(src, dst, fast, threads);
 }
 
 void QVFastLinearResample1(const TQVRowsRef& src, const TQVRowsRef& dst) {

@@ -12,7 +12,8 @@
 #include "geometry/resample_kernel.h"
 
 // channels = 3 (B, G, R) or 1 (grey, alpha).
+// Shrinking both ways runs the means on the kernel method's passes (on `threads`).
 void QVFastLinearResample(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
-                          TQVKernelImpl impl = TQVKernelImpl::Fast);
+                          TQVKernelImpl impl = TQVKernelImpl::Fast, int32_t threads = 1);
 // A 1-bit source (1 = 255) into a B, G, R destination.
 void QVFastLinearResample1(const TQVRowsRef& src, const TQVRowsRef& dst);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "geometry/resample_filters.h"
@@ -218,7 +219,7 @@ struct TProgressTicker {
   }
 };
 
-void VerticalPass8(const std::vector<uint8_t>& buffer, int64_t stride, const TQVRowsRef& dst,
+void VerticalPass8(const uint8_t* buffer, int64_t stride, const TQVRowsRef& dst,
                    int32_t channels, const TQVContributions& rows, bool fast,
                    TProgressTicker* ticker) {
   const int32_t bytes = dst.width * channels;
@@ -227,7 +228,7 @@ void VerticalPass8(const std::vector<uint8_t>& buffer, int64_t stride, const TQV
   for (int32_t k = 0; k < dst.height; ++k) {
     taps.clear();
     for (int32_t p = rows.offset[k]; p < rows.offset[k + 1]; ++p)
-      taps.push_back(buffer.data() + rows.index[p] * stride);
+      taps.push_back(buffer + rows.index[p] * stride);
     uint8_t* out = dst.Row(k);
     if (simd) VerticalRow8Avx2(taps, rows, k, out, bytes);
     else RefVerticalRow<uint8_t>(taps, rows, k, out, bytes, 255);
@@ -253,13 +254,14 @@ void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t 
 
   // A spare byte after every intermediate row takes the fourth byte of the last pixel.
   const int64_t stride = (int64_t{dst.width} * channels + 4 + 15) & ~int64_t{15};
-  std::vector<uint8_t> buffer(static_cast<size_t>(stride * src.height));
+  // Every byte is written by the horizontal pass before it is read: no need to clear it.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(stride * src.height)]);
   TProgressTicker ticker{&onProgress, sender};
   if (!src.Stable()) threads = 1;
   QVRunRowBands(src.height, threads, [&](int32_t first, int32_t end, int32_t band) {
     for (int32_t y = first; y < end; ++y) {
       const uint8_t* s = src.Row(y);
-      uint8_t* out = buffer.data() + y * stride;
+      uint8_t* out = buffer.get() + y * stride;
       if (simd) HorizontalRow24Avx2(s, out, cols, packed);
       else if (fast && rgb) DenseHorizontalRow8<3>(s, out, cols, 0, cols.count);
       else if (fast) DenseHorizontalRow8<1>(s, out, cols, 0, cols.count);
@@ -268,7 +270,7 @@ void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t 
       if (band == 0) ticker.Report(static_cast<int32_t>(int64_t{y - first} * 50 / (end - first)));
     }
   });
-  VerticalPass8(buffer, stride, dst, channels, rows, fast, &ticker);
+  VerticalPass8(buffer.get(), stride, dst, channels, rows, fast, &ticker);
 }
 
 void QVSeparableResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
