@@ -78,6 +78,8 @@ void TQVBitmap::RenderToTQVBitmap(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABi
     dxs -= Trunc((xd + dxd - W) * zx);
     dxd = W - xd;
   }
+  // A source rectangle lying wholly outside the source shows none of it.
+  if (xs >= srcW || ys >= srcH || xs + dxs <= 0 || ys + dys <= 0) return;
   const int32_t xDst1 = static_cast<int32_t>(Clamp<int64_t>(xd, 0, W - 1));
   const int32_t yDst1 = static_cast<int32_t>(Clamp<int64_t>(yd, 0, H - 1));
   const int32_t dxDst1 = static_cast<int32_t>(Clamp<int64_t>(dxd, 0, W));
