@@ -70,7 +70,12 @@ class TControl : public TObject {
 
   TColor Color() const { return color_; }
   virtual void SetColor(TColor color);
+  // Read Font freely; change it with SetFont, which also reaches children that use their
+  // parent's font (ParentFont, the default).
   TFont Font;
+  void SetFont(const TFont& font);
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool parentFont);
 
   // Toolkit handle; nullptr for controls without a window of their own.
   TControlHandle* Handle() const { return handle_; }
@@ -85,7 +90,7 @@ class TControl : public TObject {
   TControlHandle* handle_ = nullptr;
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
-  bool visible_ = true, enabled_ = true;
+  bool visible_ = true, enabled_ = true, parentFont_ = true;
   std::string name_, caption_;
   TColor color_ = clBtnFace;
 
@@ -99,11 +104,16 @@ class TWinControl : public TControl {
   explicit TWinControl(TWinControl* parent = nullptr);
   ~TWinControl() override;
 
+  // Children are owned: a control frees the children still attached when it is freed.
   const std::vector<TControl*>& Controls() const { return children_; }
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;
+  TRect ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
   void SetFocus();
   bool Focused() const;
+  // Position in the keyboard focus chain among the siblings (creation order by default).
+  int32_t TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int32_t order);
 
   // Lays out aligned children (alLeft, alClient, ...) in the client area.
   void Realign();
@@ -111,6 +121,8 @@ class TWinControl : public TControl {
  protected:
   friend class TControl;
   std::vector<TControl*> children_;
+  int32_t tabOrder_ = -1;
+  bool aligning_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -148,7 +160,8 @@ class TCustomControl : public TWinControl {
   void SetControlCursor(int32_t cursorId);
   int32_t ControlCursor() const { return cursor_; }
 
-  // Mouse capture: held from press to release by default.
+  // Mouse capture: held from press to release by default. Losing it while a button is
+  // held (the default exception handler cancels capture) calls CaptureChanged.
   void SetMouseCapture(bool capture);
   bool MouseCapture() const;
 
@@ -171,7 +184,8 @@ class TCustomControl : public TWinControl {
   virtual bool MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y);
   virtual void KeyDown(uint16_t& key, TShiftState shift) { (void)key; (void)shift; }
   virtual void KeyUp(uint16_t& key, TShiftState shift) { (void)key; (void)shift; }
-  // Size message (after the client size changed).
+  // Size message (after the client size changed). Showing or hiding a scroll bar changes
+  // the client size and so sends it too, from inside ShowScrollBar.
   virtual void Resize();
   virtual void HScroll(TScrollCode code, int32_t pos) { (void)code; (void)pos; }
   virtual void VScroll(TScrollCode code, int32_t pos) { (void)code; (void)pos; }
@@ -181,6 +195,8 @@ class TCustomControl : public TWinControl {
   }
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
+  // The mouse capture was taken away before the button was released: end any drag.
+  virtual void CaptureChanged() {}
 
  private:
   int32_t cursor_ = crDefault;
@@ -189,17 +205,28 @@ class TCustomControl : public TWinControl {
 
 // ---------------------------------------------------------------------------
 // Cursors drawn by the program: 32-bit pixels 0xAARRGGBB, top row first, with a hot spot.
+// Registering an id again replaces its image; controls showing it take the new one.
 struct TCursorImage {
   int32_t Width = 0, Height = 0, HotX = 0, HotY = 0;
   std::vector<uint32_t> Pixels;
 };
-void RegisterCursor(int32_t id, const TCursorImage& image);
+// False (nothing registered) when the image is empty or its pixel count does not match.
+bool RegisterCursor(int32_t id, const TCursorImage& image);
 bool IsCursorRegistered(int32_t id);
 
 // ---------------------------------------------------------------------------
 // Global input and system state.
-enum TVirtualKey : int32_t { VK_LBUTTON = 1, VK_RBUTTON = 2, VK_MBUTTON = 4, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B };
-// High bit set (negative result) while the key is down.
+// Letters and digits use their upper-case character code ('A', '0').
+enum TVirtualKey : int32_t {
+  VK_LBUTTON = 1, VK_RBUTTON = 2, VK_MBUTTON = 4, VK_BACK = 0x08, VK_TAB = 0x09,
+  VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+  VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DIVIDE = 0x6F,
+  VK_F1 = 0x70, VK_F12 = 0x7B, VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD
+};
+// High bit set (negative result) while the key is down. GetKeyState gives the state as of
+// the input event being handled; GetAsyncKeyState asks the system now.
 int16_t GetKeyState(int32_t virtualKey);
 int16_t GetAsyncKeyState(int32_t virtualKey);
 bool MouseButtonsSwapped();

@@ -5,6 +5,7 @@
 // Rectangles follow the platform's rule: Right and Bottom are excluded from fills and frames.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,19 @@ class TCanvas {
   virtual void StretchDraw(const TRect& dest, TPlatformBitmap* bitmap) = 0;
   virtual void BitBlt(int32_t dstX, int32_t dstY, int32_t width, int32_t height,
                       TPlatformBitmap* source, int32_t srcX, int32_t srcY) = 0;
+  // Part of a bitmap stretched into dest; halftone averages, otherwise the nearest pixel.
+  virtual void StretchBlt(const TRect& dest, TPlatformBitmap* source, const TRect& sourceRect,
+                          bool halftone) = 0;
+  // Raw rows of another store: 24-bit (B, G, R) or 32-bit (B, G, R, x) pixels, `stride` bytes
+  // from one row to the next (negative for rows kept bottom-up), `firstRow` the top row.
+  virtual void StretchDIBits(const TRect& dest, const TRect& sourceRect, const uint8_t* firstRow,
+                             int64_t stride, int32_t width, int32_t height,
+                             int32_t bitsPerPixel, bool halftone) = 0;
+  // Stretches when the rectangles differ in size; the source must be a bitmap's canvas.
   virtual void CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect) = 0;
   virtual void DrawEdge(const TRect& rect, uint32_t edge, uint32_t flags) = 0;
 
-  // Pixels.
+  // Pixels. Pixel is -1 where the surface cannot be read (outside it, or on a window).
   virtual TColor Pixel(int32_t x, int32_t y) = 0;
   virtual void SetPixel(int32_t x, int32_t y, TColor color) = 0;
 

@@ -1,0 +1,99 @@
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "platform/qt_convert.h"
+#include "platform/qt_handle.h"
+
+namespace {
+
+class QvFormWidget final : public QWidget {
+ public:
+  explicit QvFormWidget(TControlHandle* handle) : QWidget(nullptr), handle_(handle) {
+    setAutoFillBackground(true);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { FollowToolkit(); }
+  void moveEvent(QMoveEvent*) override { FollowToolkit(); }
+  void closeEvent(QCloseEvent* e) override {
+    e->accept();
+    if (auto* form = static_cast<TForm*>(handle_->control)) {
+      CallGuarded([&] {
+        if (form->OnClose) form->OnClose(form);
+      });
+      if (Application->MainForm() == form) Application->Terminate();
+    }
+  }
+
+ private:
+  void FollowToolkit() {
+    if (handle_->control) TControlHandle::BoundsFromToolkit(handle_->control, geometry());
+  }
+  TControlHandle* handle_;
+};
+
+}  // namespace
+
+struct TFormHandle final : TControlHandle {
+  explicit TFormHandle(TForm* form) : TControlHandle(form, nullptr) { widget = new QvFormWidget(this); }
+  void ApplyCaption() override {
+    if (control) widget->setWindowTitle(QString::fromStdString(control->Caption()));
+  }
+  void ApplyColor() override {
+    if (!control) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QtColor(control->Color()));
+    widget->setPalette(palette);
+  }
+  void ApplyState(TWindowState state) {
+    switch (state) {
+      case wsMaximized: {
+        // Where no window manager maximises, the window still takes the whole screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+          widget->setGeometry(screen->availableGeometry());
+        }
+        widget->showMaximized();
+        break;
+      }
+      case wsMinimized: widget->showMinimized(); break;
+      default: widget->showNormal(); break;
+    }
+  }
+};
+
+TForm::TForm() : TWinControl(nullptr) {
+  visible_ = false;
+  width_ = 320;
+  height_ = 240;
+  SetHandle(new TFormHandle(this));
+  handle_->SyncAll();
+}
+
+TForm::~TForm() {
+  if (handle_) handle_->control = nullptr;
+  Application->RemoveForm(this);
+}
+
+void TForm::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
+
+void TForm::SetWindowState(TWindowState state) {
+  windowState_ = state;
+  if (visible_) static_cast<TFormHandle*>(handle_)->ApplyState(state);
+}
+
+void TForm::Show() {
+  visible_ = true;
+  static_cast<TFormHandle*>(handle_)->ApplyState(windowState_);
+}
+
+void TForm::Close() { handle_->widget->close(); }
+
+void TForm::DoCreate() {
+  CallGuarded([&] {
+    if (OnCreate) OnCreate(this);
+  });
+}

@@ -1,0 +1,96 @@
+// The form (a top-level window) and the standard controls placed on it: panel, push button
+// and speed button.
+#pragma once
+
+#include <string>
+
+#include "platform/controls.h"
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft };
+
+// ---------------------------------------------------------------------------
+// A top-level window. Its bounds are its client area; the window manager's frame lies
+// outside. Forms are made by TApplication::CreateForm, which runs OnCreate once the
+// constructor (the form's description) has built every control.
+class TForm : public TWinControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  void SetCaption(const std::string& caption) override;
+  void SetClientWidth(int32_t width) { SetBounds(left_, top_, width, height_); }
+  void SetClientHeight(int32_t height) { SetBounds(left_, top_, width_, height); }
+
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState state);
+  int32_t PixelsPerInch = 96;
+
+  // Shows the window in its window state; Close hides it (and ends the program when it is
+  // the main form).
+  void Show();
+  void Close();
+
+  TNotifyEvent OnCreate, OnClose;
+  // Runs OnCreate; exceptions go to the application's default handler.
+  void DoCreate();
+
+ private:
+  TWindowState windowState_ = wsNormal;
+  friend struct TFormHandle;
+};
+
+// ---------------------------------------------------------------------------
+// A raised panel that holds other controls; its caption is drawn centred.
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TWinControl* parent);
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TBevelCut bevel);
+
+ private:
+  TBevelCut bevelOuter_ = bvRaised;
+};
+
+// ---------------------------------------------------------------------------
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TWinControl* parent);
+  // A click as the user makes it: runs OnClick.
+  void Click();
+  TNotifyEvent OnClick;
+};
+
+// ---------------------------------------------------------------------------
+// A button that can stay down. Buttons of the same parent with the same non-zero
+// GroupIndex are exclusive: pressing one raises the one that was down, without running
+// the raised one's OnClick. A click on the down button raises it only when AllowAllUp.
+class TSpeedButton : public TControl {
+ public:
+  explicit TSpeedButton(TWinControl* parent);
+
+  bool Down() const { return down_; }
+  void SetDown(bool down);
+  int32_t GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int32_t index);
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool allow);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool flat);
+  TBiDiMode BiDiMode = bdLeftToRight;
+  bool ParentBiDiMode = true;
+  bool ShowHint = false;
+  bool ParentShowHint = true;
+
+  // A click as the user makes it: the new Down state first, then OnClick.
+  void Click();
+  TNotifyEvent OnClick;
+
+ private:
+  void RaiseOthersInGroup();
+  void ShowState();
+
+  bool down_ = false, allowAllUp_ = false, flat_ = false;
+  int32_t groupIndex_ = 0;
+};

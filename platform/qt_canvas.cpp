@@ -1,0 +1,419 @@
+#include "platform/qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/colors.h"
+#include "platform/core/platform_bitmap.h"
+#include "platform/qt_convert.h"
+
+namespace {
+
+// Cosmetic dash patterns in pixels (on, off, ...).
+QVector<qreal> DashPattern(TPenStyle style) {
+  switch (style) {
+    case psDash: return {18, 6};
+    case psDot: return {1, 1};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+Qt::BrushStyle QtBrushStyle(TBrushStyle style) {
+  switch (style) {
+    case bsSolid: return Qt::SolidPattern;
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+  }
+  return Qt::SolidPattern;
+}
+
+// Colour a pen or brush of the given mode really draws with (modes that ignore the
+// destination become plain colours).
+QColor ModeColor(TPenMode mode, TColor color) {
+  switch (mode) {
+    case pmBlack: return QColor(0, 0, 0);
+    case pmWhite: return QColor(255, 255, 255);
+    case pmNotCopy: return QColor(QtColor(color).rgb() ^ 0x00FFFFFFu);
+    default: return QtColor(color);
+  }
+}
+
+}  // namespace
+
+QFont TQtCanvas::QtFont() const { return QtFontOf(Font); }
+
+QPen TQtCanvas::QtPen() const {
+  if (!PenVisible()) return QPen(Qt::NoPen);
+  QPen pen(ModeColor(Pen.Mode, Pen.Color));
+  // Width 0 and 1 draw one-pixel lines whatever the transform.
+  pen.setWidth(Pen.Width <= 1 ? 0 : Pen.Width);
+  pen.setCosmetic(Pen.Width <= 1);
+  const QVector<qreal> dashes = DashPattern(Pen.Style);
+  if (!dashes.isEmpty() && Pen.Width <= 1) pen.setDashPattern(dashes);
+  // The end point of a line is not drawn; joins are shared by neighbouring segments.
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+QBrush TQtCanvas::QtBrush() const {
+  if (Brush.Style == bsClear) return QBrush(Qt::NoBrush);
+  return QBrush(ModeColor(Pen.Mode, Brush.Color), QtBrushStyle(Brush.Style));
+}
+
+void TQtCanvas::ApplyRasterOp(QPainter& p) const {
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  switch (Pen.Mode) {
+    case pmNot: mode = QPainter::RasterOp_NotDestination; break;
+    case pmXor: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case pmNotXor: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+    case pmMerge: mode = QPainter::RasterOp_SourceOrDestination; break;
+    case pmNotMerge: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case pmMask: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case pmNotMask: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;
+    case pmMergePenNot: mode = QPainter::RasterOp_SourceOrNotDestination; break;
+    case pmMaskPenNot: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+    case pmMergeNotPen: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+    case pmMaskNotPen: mode = QPainter::RasterOp_NotSourceAndDestination; break;
+    default: break;
+  }
+  p.setCompositionMode(mode);
+}
+
+QRegion TQtCanvas::CurrentClip() const {
+  QRegion region = hasClip_ ? clip_ : QRegion(QRect(QPoint(0, 0), DeviceSize()));
+  const QRegion system = SystemClip();
+  if (!system.isEmpty()) region &= system;
+  return region;
+}
+
+QPainter* TQtCanvas::BeginPaint() {
+  QPainter* p = Painter();
+  if (!p) return nullptr;
+  p->resetTransform();
+  if (hasClip_) {
+    p->setClipRegion(clip_);
+  } else {
+    p->setClipping(false);
+  }
+  p->setTransform(world_);
+  p->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+  p->setRenderHint(QPainter::TextAntialiasing, true);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setOpacity(1.0);
+  p->setPen(Qt::NoPen);
+  p->setBrush(Qt::NoBrush);
+  p->setBackgroundMode(Qt::TransparentMode);
+  p->setBrushOrigin(0, 0);
+  return p;
+}
+
+void TQtCanvas::EndPaint(const QRect& deviceRect) {
+  const QRect bounded = deviceRect & QRect(QPoint(0, 0), DeviceSize());
+  if (!bounded.isEmpty()) Touched(bounded);
+}
+
+QRect TQtCanvas::DeviceBounds(const QRectF& logical, int margin) const {
+  return world_.mapRect(logical).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+void TQtCanvas::FillRect(const TRect& rect) {
+  if (rect.IsEmpty() || Brush.Style == bsClear) return;
+  const QRect r = QtRect(rect);
+  if (QPainter* p = BeginPaint()) {
+    p->fillRect(r, QBrush(QtColor(Brush.Color), QtBrushStyle(Brush.Style)));
+  }
+  EndPaint(DeviceBounds(r, 1));
+}
+
+void TQtCanvas::FrameRect(const TRect& rect) {
+  if (rect.IsEmpty()) return;
+  const QRect r = QtRect(rect);
+  if (QPainter* p = BeginPaint()) {
+    const QColor c = QtColor(Brush.Color);
+    p->fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    p->fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+  }
+  EndPaint(DeviceBounds(r, 1));
+}
+
+void TQtCanvas::MoveTo(int32_t x, int32_t y) { penPos_ = QPoint(x, y); }
+
+void TQtCanvas::LineTo(int32_t x, int32_t y) {
+  const QPoint from = penPos_, to(x, y);
+  penPos_ = to;
+  if (!PenVisible() || from == to) return;
+  if (QPainter* p = BeginPaint()) {
+    ApplyRasterOp(*p);
+    p->setPen(QtPen());
+    p->drawLine(from, to);
+  }
+  EndPaint(DeviceBounds(QRectF(from, to).normalized(), Pen.Width + 1));
+}
+
+void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
+  if (points.size() < 2 || !PenVisible()) return;
+  const QPolygon poly = QtPolygon(points);
+  if (QPainter* p = BeginPaint()) {
+    ApplyRasterOp(*p);
+    p->setPen(QtPen());
+    p->drawPolyline(poly);
+  }
+  EndPaint(DeviceBounds(poly.boundingRect(), Pen.Width + 1));
+}
+
+void TQtCanvas::Polygon(const std::vector<TPoint>& points) {
+  if (points.size() < 2) return;
+  const QPolygon poly = QtPolygon(points);
+  if (QPainter* p = BeginPaint()) {
+    ApplyRasterOp(*p);
+    p->setPen(QtPen());
+    p->setBrush(QtBrush());
+    p->drawPolygon(poly, Qt::OddEvenFill);
+  }
+  EndPaint(DeviceBounds(poly.boundingRect(), Pen.Width + 1));
+}
+
+void TQtCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const QRect r = QtRect(Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+  if (r.width() < 1 || r.height() < 1) return;
+  if (QPainter* p = BeginPaint()) {
+    ApplyRasterOp(*p);
+    const bool outline = PenVisible();
+    // The interior excludes the outline, so raster modes touch every pixel once; without
+    // an outline the filled area ends one pixel short on the right and bottom.
+    const int inset = outline ? std::max<int32_t>(Pen.Width, 1) : 0;
+    if (Brush.Style != bsClear) {
+      const QRect inner = outline ? r.adjusted(inset, inset, -inset, -inset) : r.adjusted(0, 0, -1, -1);
+      if (!inner.isEmpty()) p->fillRect(inner, QtBrush());
+    }
+    if (outline) {
+      p->setPen(QtPen());
+      if (Pen.Width <= 1) {
+        QPolygon ring;
+        ring << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
+        p->drawPolygon(ring);
+      } else {
+        // Wide pens stay inside the rectangle.
+        const qreal half = Pen.Width / 2.0;
+        p->drawRect(QRectF(r).adjusted(half, half, -half, -half));
+      }
+    }
+  }
+  EndPaint(DeviceBounds(r, 1));
+}
+
+void TQtCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const QRect r = QtRect(Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+  if (r.width() < 1 || r.height() < 1) return;
+  if (QPainter* p = BeginPaint()) {
+    ApplyRasterOp(*p);
+    p->setPen(QtPen());
+    p->setBrush(QtBrush());
+    p->drawEllipse(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+  }
+  EndPaint(DeviceBounds(r, Pen.Width + 1));
+}
+
+TSize TQtCanvas::TextExtent(const std::string& text) {
+  const QFontMetrics fm(QtFont());
+  return TSize{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
+void TQtCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
+  if (text.empty()) return;
+  const QFont font = QtFont();
+  const QFontMetrics fm(font);
+  const QString s = QString::fromStdString(text);
+  const QRect box(x, y, fm.horizontalAdvance(s), fm.height());
+  if (QPainter* p = BeginPaint()) {
+    if (opaqueText_ && Brush.Style != bsClear) p->fillRect(box, QtColor(Brush.Color));
+    p->setFont(font);
+    p->setPen(QtColor(Font.Color));
+    // The platform places text by its top-left corner.
+    p->drawText(QPoint(x, y + fm.ascent()), s);
+  }
+  EndPaint(DeviceBounds(box.adjusted(-2, 0, 2, 0), 1));
+}
+
+void TQtCanvas::DrawImage(const QRect& dest, const QImage& image, const QRect& source, bool smooth) {
+  if (dest.isEmpty() || source.isEmpty() || image.isNull()) return;
+  if (QPainter* p = BeginPaint()) {
+    // A copy onto itself reads from a snapshot of the source.
+    const QImage* own = SourceImage();
+    const bool overlaps = own && own->constBits() == image.constBits();
+    const QImage snapshot = overlaps ? image.copy(source) : QImage();
+    const QImage& src = overlaps ? snapshot : image;
+    const QRect srcRect = overlaps ? QRect(QPoint(0, 0), source.size()) : source;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    if (dest.size() == srcRect.size() && world_.isIdentity()) {
+      p->drawImage(dest.topLeft(), src, srcRect);
+    } else {
+      p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      p->drawImage(QRectF(dest), src, QRectF(srcRect));
+    }
+  }
+  EndPaint(DeviceBounds(dest, 1));
+}
+
+void TQtCanvas::Draw(int32_t x, int32_t y, TPlatformBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  const QImage image = WrapPlatformBitmap(*bitmap);
+  DrawImage(QRect(x, y, image.width(), image.height()), image, image.rect(), false);
+}
+
+void TQtCanvas::StretchDraw(const TRect& dest, TPlatformBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  const QImage image = WrapPlatformBitmap(*bitmap);
+  DrawImage(QtRect(dest), image, image.rect(), false);
+}
+
+void TQtCanvas::BitBlt(int32_t dstX, int32_t dstY, int32_t width, int32_t height,
+                       TPlatformBitmap* source, int32_t srcX, int32_t srcY) {
+  if (!source || source->Empty() || width <= 0 || height <= 0) return;
+  const QImage image = WrapPlatformBitmap(*source);
+  // Only the part of the source that exists is copied.
+  const QRect src = QRect(srcX, srcY, width, height) & image.rect();
+  if (src.isEmpty()) return;
+  DrawImage(QRect(dstX + src.left() - srcX, dstY + src.top() - srcY, src.width(), src.height()),
+            image, src, false);
+}
+
+void TQtCanvas::StretchBlt(const TRect& dest, TPlatformBitmap* source, const TRect& sourceRect,
+                           bool halftone) {
+  if (!source || source->Empty()) return;
+  const QImage image = WrapPlatformBitmap(*source);
+  DrawImage(QtRect(dest), image, QtRect(sourceRect), halftone);
+}
+
+void TQtCanvas::StretchDIBits(const TRect& dest, const TRect& sourceRect, const uint8_t* firstRow,
+                              int64_t stride, int32_t width, int32_t height,
+                              int32_t bitsPerPixel, bool halftone) {
+  if (!firstRow || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32)) return;
+  const QImage::Format format = bitsPerPixel == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32;
+  if (stride >= 0) {
+    const QImage image(firstRow, width, height, stride, format);
+    DrawImage(QtRect(dest), image, QtRect(sourceRect), halftone);
+    return;
+  }
+  // Rows kept bottom-up: wrap them from the lowest address, which holds the bottom row, and
+  // draw that upside-down image mirrored.
+  const uint8_t* lowest = firstRow + stride * (height - 1);
+  const QImage flipped(lowest, width, height, -stride, format);
+  const QRect src = QtRect(sourceRect);
+  const QRect flippedSrc(src.left(), height - src.top() - src.height(), src.width(), src.height());
+  const QRect d = QtRect(dest);
+  const QTransform saved = world_;
+  world_ = QTransform(1, 0, 0, -1, 0, d.top() + d.top() + d.height()) * saved;
+  DrawImage(d, flipped, flippedSrc, halftone);
+  world_ = saved;
+}
+
+void TQtCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect) {
+  auto* qtSource = dynamic_cast<TQtCanvas*>(source);
+  const QImage* image = qtSource ? qtSource->SourceImage() : nullptr;
+  if (!image) return;
+  DrawImage(QtRect(dest), *image, QtRect(sourceRect), false);
+}
+
+void TQtCanvas::DrawEdge(const TRect& rect, uint32_t edge, uint32_t flags) {
+  if (rect.IsEmpty()) return;
+  struct Ring {
+    TColor topLeft, bottomRight;
+    bool present;
+  };
+  Ring outer{clNone, clNone, false}, inner{clNone, clNone, false};
+  if (edge & BDR_RAISEDOUTER) outer = {cl3DLight, cl3DDkShadow, true};
+  if (edge & BDR_SUNKENOUTER) outer = {clBtnShadow, clBtnHighlight, true};
+  if (edge & BDR_RAISEDINNER) inner = {clBtnHighlight, clBtnShadow, true};
+  if (edge & BDR_SUNKENINNER) inner = {cl3DDkShadow, cl3DLight, true};
+  if (flags & BF_MONO) {
+    if (outer.present) outer = {clWindowFrame, clWindowFrame, true};
+    if (inner.present) inner = {clWindow, clWindow, true};
+  } else if (flags & BF_FLAT) {
+    if (outer.present) outer = {clBtnShadow, clBtnShadow, true};
+    if (inner.present) inner = {clBtnFace, clBtnFace, true};
+  }
+  const QRect r = QtRect(rect);
+  if (QPainter* p = BeginPaint()) {
+    auto ring = [&](const QRect& q, const Ring& c) {
+      if (!c.present || q.width() < 1 || q.height() < 1) return;
+      const QColor tl = QtColor(c.topLeft), br = QtColor(c.bottomRight);
+      if (flags & BF_LEFT) p->fillRect(QRect(q.left(), q.top(), 1, q.height()), tl);
+      if (flags & BF_TOP) p->fillRect(QRect(q.left(), q.top(), q.width(), 1), tl);
+      if (flags & BF_RIGHT) p->fillRect(QRect(q.right(), q.top(), 1, q.height()), br);
+      if (flags & BF_BOTTOM) p->fillRect(QRect(q.left(), q.bottom(), q.width(), 1), br);
+    };
+    ring(r, outer);
+    ring(r.adjusted(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? -1 : 0,
+                    flags & BF_BOTTOM ? -1 : 0),
+         inner);
+  }
+  EndPaint(DeviceBounds(r, 1));
+}
+
+TColor TQtCanvas::Pixel(int32_t x, int32_t y) {
+  const QImage* image = SourceImage();
+  if (!image) return -1;
+  const QPoint d = world_.map(QPoint(x, y));
+  if (!image->valid(d) || !CurrentClip().contains(d)) return -1;
+  const QRgb rgb = image->pixel(d);
+  return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+void TQtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
+  const QRect r(x, y, 1, 1);
+  if (QPainter* p = BeginPaint()) {
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(r, QtColor(color));
+  }
+  EndPaint(DeviceBounds(r, 1));
+}
+
+void TQtCanvas::IntersectClipRect(const TRect& rect) {
+  const QRegion r(world_.map(QPolygon(QtRect(rect), false)));
+  clip_ = hasClip_ ? (clip_ & r) : (QRegion(QRect(QPoint(0, 0), DeviceSize())) & r);
+  hasClip_ = true;
+}
+
+void TQtCanvas::ExcludeClipRect(const TRect& rect) {
+  const QRegion r(world_.map(QPolygon(QtRect(rect), false)));
+  clip_ = (hasClip_ ? clip_ : QRegion(QRect(QPoint(0, 0), DeviceSize()))) - r;
+  hasClip_ = true;
+}
+
+void TQtCanvas::ClearClipRegion() {
+  clip_ = QRegion();
+  hasClip_ = false;
+}
+
+TRect TQtCanvas::ClipRect() {
+  const QRect device = CurrentClip().boundingRect();
+  if (device.isEmpty()) return TRect{};
+  const QRect logical = world_.inverted().mapRect(QRectF(device)).toAlignedRect();
+  return TRectOf(logical);
+}
+
+void TQtCanvas::SetWorldTransform(double m11, double m12, double m21, double m22, double dx,
+                                  double dy) {
+  world_ = QTransform(m11, m12, m21, m22, dx, dy);
+}
+
+void TQtCanvas::ResetWorldTransform() { world_.reset(); }
+
+void TQtCanvas::ResetDeviceState() {
+  ClearClipRegion();
+  world_.reset();
+  penPos_ = QPoint(0, 0);
+}
