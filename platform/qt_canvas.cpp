@@ -47,6 +47,33 @@ QColor ModeColor(TPenMode mode, TColor color) {
   }
 }
 
+// Visits the pixels of a one-pixel line from `a` to `b`, the end point excluded.
+template <class Visit>
+void StepLine(TPoint a, TPoint b, Visit&& visit) {
+  const int dx = std::abs(b.X - a.X), dy = -std::abs(b.Y - a.Y);
+  const int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  int err = dx + dy;
+  int x = a.X, y = a.Y;
+  while (x != b.X || y != b.Y) {
+    visit(x, y);
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
+  }
+}
+
+bool DashOn(const QVector<qreal>& dashes, int index) {
+  if (dashes.isEmpty()) return true;
+  int period = 0;
+  for (qreal d : dashes) period += static_cast<int>(d);
+  int at = index % period;
+  for (int i = 0; i < dashes.size(); ++i) {
+    at -= static_cast<int>(dashes[i]);
+    if (at < 0) return i % 2 == 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 QFont TQtCanvas::QtFont() const { return QtFontOf(Font); }
@@ -87,6 +114,24 @@ void TQtCanvas::ApplyRasterOp(QPainter& p) const {
     default: break;
   }
   p.setCompositionMode(mode);
+}
+
+// Thin lines are stepped here: from the first point, without the last, the dash pattern
+// running on across the segments, so a closed ring touches each pixel once.
+void TQtCanvas::StrokeThin(QPainter& p, const std::vector<TPoint>& points) const {
+  QPen dot(ModeColor(Pen.Mode, Pen.Color));
+  dot.setWidth(0);
+  dot.setCosmetic(true);
+  p.setPen(dot);
+  const QVector<qreal> dashes = DashPattern(Pen.Style);
+  QPolygon pixels;
+  int phase = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    StepLine(points[i - 1], points[i], [&](int px, int py) {
+      if (DashOn(dashes, phase++)) pixels << QPoint(px, py);
+    });
+  }
+  p.drawPoints(pixels);
 }
 
 QRegion TQtCanvas::CurrentClip() const {
@@ -151,15 +196,9 @@ void TQtCanvas::FrameRect(const TRect& rect) {
 void TQtCanvas::MoveTo(int32_t x, int32_t y) { penPos_ = QPoint(x, y); }
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {
-  const QPoint from = penPos_, to(x, y);
-  penPos_ = to;
-  if (!PenVisible() || from == to) return;
-  if (QPainter* p = BeginPaint()) {
-    ApplyRasterOp(*p);
-    p->setPen(QtPen());
-    p->drawLine(from, to);
-  }
-  EndPaint(DeviceBounds(QRectF(from, to).normalized(), Pen.Width + 1));
+  const TPoint from{penPos_.x(), penPos_.y()};
+  penPos_ = QPoint(x, y);
+  Polyline({from, TPoint{x, y}});
 }
 
 void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
@@ -167,8 +206,13 @@ void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
   const QPolygon poly = QtPolygon(points);
   if (QPainter* p = BeginPaint()) {
     ApplyRasterOp(*p);
-    p->setPen(QtPen());
-    p->drawPolyline(poly);
+    p->setTransform(strokeWorld_);
+    if (Pen.Width > 1) {
+      p->setPen(QtPen());
+      p->drawPolyline(poly);
+    } else {
+      StrokeThin(*p, points);
+    }
   }
   EndPaint(DeviceBounds(poly.boundingRect(), Pen.Width + 1));
 }
@@ -178,9 +222,22 @@ void TQtCanvas::Polygon(const std::vector<TPoint>& points) {
   const QPolygon poly = QtPolygon(points);
   if (QPainter* p = BeginPaint()) {
     ApplyRasterOp(*p);
-    p->setPen(QtPen());
-    p->setBrush(QtBrush());
-    p->drawPolygon(poly, Qt::OddEvenFill);
+    if (Brush.Style != bsClear) {
+      p->setBrush(QtBrush());
+      p->drawPolygon(poly, Qt::OddEvenFill);
+    }
+    if (PenVisible()) {
+      p->setTransform(strokeWorld_);
+      p->setBrush(Qt::NoBrush);
+      if (Pen.Width <= 1) {
+        std::vector<TPoint> ring = points;
+        ring.push_back(points.front());
+        StrokeThin(*p, ring);
+      } else {
+        p->setPen(QtPen());
+        p->drawPolygon(poly);
+      }
+    }
   }
   EndPaint(DeviceBounds(poly.boundingRect(), Pen.Width + 1));
 }
@@ -199,11 +256,12 @@ void TQtCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
       if (!inner.isEmpty()) p->fillRect(inner, QtBrush());
     }
     if (outline) {
+      p->setTransform(strokeWorld_);
       p->setPen(QtPen());
       if (Pen.Width <= 1) {
-        QPolygon ring;
-        ring << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
-        p->drawPolygon(ring);
+        StrokeThin(*p, {Point(r.left(), r.top()), Point(r.right(), r.top()),
+                        Point(r.right(), r.bottom()), Point(r.left(), r.bottom()),
+                        Point(r.left(), r.top())});
       } else {
         // Wide pens stay inside the rectangle.
         const qreal half = Pen.Width / 2.0;
@@ -221,7 +279,8 @@ void TQtCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     ApplyRasterOp(*p);
     p->setPen(QtPen());
     p->setBrush(QtBrush());
-    p->drawEllipse(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    p->setTransform(strokeWorld_);
+    p->drawEllipse(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
   }
   EndPaint(DeviceBounds(r, Pen.Width + 1));
 }
@@ -366,7 +425,8 @@ void TQtCanvas::DrawEdge(const TRect& rect, uint32_t edge, uint32_t flags) {
 TColor TQtCanvas::Pixel(int32_t x, int32_t y) {
   const QImage* image = SourceImage();
   if (!image) return -1;
-  const QPoint d = world_.map(QPoint(x, y));
+  const QPointF centre = world_.map(QPointF(x + 0.5, y + 0.5));
+  const QPoint d(static_cast<int>(std::floor(centre.x())), static_cast<int>(std::floor(centre.y())));
   if (!image->valid(d) || !CurrentClip().contains(d)) return -1;
   const QRgb rgb = image->pixel(d);
   return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
@@ -407,13 +467,22 @@ TRect TQtCanvas::ClipRect() {
 
 void TQtCanvas::SetWorldTransform(double m11, double m12, double m21, double m22, double dx,
                                   double dy) {
-  world_ = QTransform(m11, m12, m21, m22, dx, dy);
+  // The platform maps a pixel by its corner point, the painter maps areas: shifting by half
+  // a pixel on both sides turns the one into the other (a flip with dy = height - 1 keeps
+  // every row inside the bitmap).
+  const double cx = 0.5 - (m11 * 0.5 + m21 * 0.5), cy = 0.5 - (m12 * 0.5 + m22 * 0.5);
+  world_ = QTransform(m11, m12, m21, m22, dx + cx, dy + cy);
+  // Thin outlines are sampled at whole coordinates, which the platform's mapping suits.
+  strokeWorld_ = QTransform(m11, m12, m21, m22, dx, dy);
 }
 
-void TQtCanvas::ResetWorldTransform() { world_.reset(); }
+void TQtCanvas::ResetWorldTransform() {
+  world_.reset();
+  strokeWorld_.reset();
+}
 
 void TQtCanvas::ResetDeviceState() {
   ClearClipRegion();
-  world_.reset();
+  ResetWorldTransform();
   penPos_ = QPoint(0, 0);
 }

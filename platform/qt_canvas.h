@@ -75,6 +75,7 @@ class TQtCanvas : public TCanvas {
   QPen QtPen() const;
   QBrush QtBrush() const;
   void ApplyRasterOp(QPainter& p) const;
+  void StrokeThin(QPainter& p, const std::vector<TPoint>& points) const;
   bool PenVisible() const { return Pen.Style != psClear && Pen.Mode != pmNop; }
   QRect DeviceBounds(const QRectF& logical, int margin) const;
   QRegion CurrentClip() const;
@@ -82,7 +83,8 @@ class TQtCanvas : public TCanvas {
 
   QRegion clip_;
   bool hasClip_ = false;
-  QTransform world_;
+  QTransform world_;        // for areas: fills, images, text
+  QTransform strokeWorld_;  // for thin outlines drawn at whole coordinates
   QPoint penPos_;
   bool opaqueText_ = true;
 };
