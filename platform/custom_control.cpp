@@ -457,7 +457,12 @@ void TCustomControl::InvalidateRect(const TRect& rect) {
   if (!rect.IsEmpty()) CustomHandle(handle_)->client->update(QtRect(rect));
 }
 
-void TCustomControl::Repaint() { CustomHandle(handle_)->client->repaint(); }
+void TCustomControl::Repaint() {
+  // Pending update requests are handled now, so exactly the invalidated areas are painted.
+  QWidget* window = CustomHandle(handle_)->client->window();
+  QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(window, QEvent::UpdateLater);
+}
 
 void TCustomControl::SetScrollInfo(TScrollBarKind bar, int32_t min, int32_t max, int32_t page, int32_t pos) {
   auto& s = CustomHandle(handle_)->barState[bar];
