@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "geometry/rotate_coarse.h"
 #include "geometry/rotate_geometry.h"
@@ -19,6 +20,34 @@ void QVRenderRows(int32_t height, int32_t threads, const TQVRowTarget& target,
       render(y, target.Row(y));
       // The first band stands for all of them.
       if (first && progress) progress->Report(progressBase + (y + 1 - begin) * int64_t{height} / (end - begin));
+    }
+  });
+}
+
+void QVRenderBands(int32_t height, int32_t bandHeight, int64_t rowBytes, int32_t threads,
+                   const TQVRowTarget& target,
+                   const std::function<void(int32_t y0, int32_t y1, uint8_t* const* rows)>& render,
+                   TQVProgressCounter* progress, int64_t progressBase) {
+  if (target.Rows == nullptr) {
+    // One band at a time into a buffer, then out through the row accessor.
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t*> rows(static_cast<size_t>(bandHeight));
+    buffer.resize(static_cast<size_t>(rowBytes * bandHeight + 64));
+    for (int32_t k = 0; k < bandHeight; ++k) rows[k] = buffer.data() + rowBytes * k;
+    for (int32_t y0 = 0; y0 < height; y0 += bandHeight) {
+      const int32_t y1 = std::min(height, y0 + bandHeight);
+      render(y0, y1, rows.data());
+      for (int32_t y = y0; y < y1; ++y)
+        std::memcpy(target.RowAt(y), rows[y - y0], static_cast<size_t>(rowBytes));
+      if (progress) progress->Report(progressBase + y1);
+    }
+    return;
+  }
+  QVParallelBands(height, threads, [&](int32_t begin, int32_t end, bool first) {
+    for (int32_t y0 = begin; y0 < end; y0 += bandHeight) {
+      const int32_t y1 = std::min(end, y0 + bandHeight);
+      render(y0, y1, target.Rows + y0);
+      if (first && progress) progress->Report(progressBase + (y1 - begin) * int64_t{height} / (end - begin));
     }
   });
 }
@@ -97,7 +126,9 @@ bool QVQualityRotatePlane(const TQVPlane& src, double angle, const uint8_t* back
   if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
   TQVRowTarget target;
   target.Rows = out.Plane().Rows;
-  QVRenderRows(rotation.Height(), threads, target,
-               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  QVRenderBands(rotation.Height(), TQVQualityRotation::kBandHeight, out.Stride(), threads, target,
+                [&](int32_t y0, int32_t y1, uint8_t* const* rows) {
+                  rotation.RenderBand(y0, y1, rows);
+                });
   return true;
 }

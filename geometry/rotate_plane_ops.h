@@ -32,3 +32,13 @@ struct TQVRowTarget {
 void QVRenderRows(int32_t height, int32_t threads, const TQVRowTarget& target,
                   const std::function<void(int32_t y, uint8_t* out)>& render,
                   TQVProgressCounter* progress = nullptr, int64_t progressBase = 0);
+
+// Renders rows [0, height) in bands of up to `bandHeight` rows through
+// render(y0, y1, rows), rows[k] being row y0 + k of `rowBytes` bytes; kernels that walk the
+// source along slanted lines go through a band column block by column block, so that the
+// source they read stays in cache. Rows without fixed addresses get a band buffer that is
+// copied out row by row.
+void QVRenderBands(int32_t height, int32_t bandHeight, int64_t rowBytes, int32_t threads,
+                   const TQVRowTarget& target,
+                   const std::function<void(int32_t y0, int32_t y1, uint8_t* const* rows)>& render,
+                   TQVProgressCounter* progress = nullptr, int64_t progressBase = 0);

@@ -109,31 +109,60 @@ void TQVQualityRotation::GeneralPixel(double sx, double sy, uint8_t* out) const 
   }
 }
 
-void TQVQualityRotation::RenderRowGeneral(int32_t y, uint8_t* out) const {
-  const double rowS = fRowS[y], rowC = fRowC[y];
-  for (int32_t x = 0; x < fWidth; ++x)
-    GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * fChannels);
-}
-
-void TQVQualityRotation::RenderRow(int32_t y, uint8_t* out) const {
+TQVQualityRotation::TRowSpans TQVQualityRotation::Spans(int32_t y) const {
   const double rowS = fRowS[y], rowC = fRowC[y];
   const int32_t W = fSrc.Width, H = fSrc.Height;
+  TRowSpans spans;
+  // Pixels whose neighbours all lie beyond the edge frame are the background (a weighted
+  // sum of equal values rounds back to that value); with a few pixels to spare.
+  const double far = 5;
+  spans.Touched = QVIntersect(DoubleSpan(fX, fXIncreasing, -rowS, -far, W - 1 + far),
+                              DoubleSpan(fY, fYIncreasing, rowC, -far, H - 1 + far));
   // The interior: every neighbour the kernel reads lies inside the source.
   const double margin = fMode == qvrBilinear ? 0 : 1;
-  const TQVSpan span = QVIntersect(
-      DoubleSpan(fX, fXIncreasing, -rowS, margin, W - 1 - margin),
-      DoubleSpan(fY, fYIncreasing, rowC, margin, H - 1 - margin));
+  spans.Inner = QVIntersect(DoubleSpan(fX, fXIncreasing, -rowS, margin, W - 1 - margin),
+                            DoubleSpan(fY, fYIncreasing, rowC, margin, H - 1 - margin));
+  return spans;
+}
+
+void TQVQualityRotation::RenderSegment(int32_t y, const TRowSpans& spans, int32_t x0, int32_t x1,
+                                       uint8_t* out) const {
+  const double rowS = fRowS[y], rowC = fRowC[y];
   const int32_t C = fChannels;
-  for (int32_t x = 0; x < span.Begin; ++x)
+  const TQVSpan touched = QVIntersect(spans.Touched, TQVSpan{x0, x1});
+  if (touched.IsEmpty()) {
+    QVFillPixels(out + static_cast<int64_t>(x0) * C, x1 - x0, fBackground, C);
+    return;
+  }
+  const TQVSpan inner = QVIntersect(spans.Inner, touched);
+  const int32_t innerBegin = inner.IsEmpty() ? touched.End : inner.Begin;
+  const int32_t innerEnd = inner.IsEmpty() ? touched.End : inner.End;
+  QVFillPixels(out + static_cast<int64_t>(x0) * C, touched.Begin - x0, fBackground, C);
+  for (int32_t x = touched.Begin; x < innerBegin; ++x)
     GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * C);
-  if (!span.IsEmpty()) {
-    TQVQualityInterior job{fSrc.Rows, fX.data() + span.Begin, fY.data() + span.Begin, rowS, rowC,
-                           span.End - span.Begin, out + static_cast<int64_t>(span.Begin) * C};
+  if (!inner.IsEmpty()) {
+    TQVQualityInterior job{fSrc.Rows, fX.data() + inner.Begin, fY.data() + inner.Begin, rowS, rowC,
+                           inner.End - inner.Begin, out + static_cast<int64_t>(inner.Begin) * C};
     if (fMode == qvrBilinear)
       QVBilinearInterior(job, C);
     else
       QVBicubicInterior(job, C);
   }
-  for (int32_t x = std::max(span.End, span.Begin); x < fWidth; ++x)
+  for (int32_t x = innerEnd; x < touched.End; ++x)
     GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * C);
+  QVFillPixels(out + static_cast<int64_t>(touched.End) * C, x1 - touched.End, fBackground, C);
+}
+
+void TQVQualityRotation::RenderRow(int32_t y, uint8_t* out) const {
+  RenderSegment(y, Spans(y), 0, fWidth, out);
+}
+
+void TQVQualityRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const {
+  TRowSpans spans[kBandHeight];
+  const int32_t n = std::min(y1 - y0, kBandHeight);
+  for (int32_t k = 0; k < n; ++k) spans[k] = Spans(y0 + k);
+  for (int32_t x0 = 0; x0 < fWidth; x0 += kBlockWidth) {
+    const int32_t x1 = std::min(fWidth, x0 + kBlockWidth);
+    for (int32_t k = 0; k < n; ++k) RenderSegment(y0 + k, spans[k], x0, x1, rows[k]);
+  }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "geometry/rotate_plane.h"
+#include "geometry/rotate_span.h"
 #include "raster/qvtypes.h"
 
 class TQVQualityRotation {
@@ -29,11 +30,22 @@ class TQVQualityRotation {
   int32_t Width() const { return fWidth; }
   int32_t Height() const { return fHeight; }
 
+  // Rows and column blocks of a band: the source read stays in cache.
+  static constexpr int32_t kBandHeight = 32;
+  static constexpr int32_t kBlockWidth = 128;
+
   void RenderRow(int32_t y, uint8_t* out) const;
-  // The same row through the general per-pixel path only (no interior fast path).
-  void RenderRowGeneral(int32_t y, uint8_t* out) const;
+  // Rows [y0, y1), rows[k] being row y0 + k.
+  void RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const;
 
  private:
+  struct TRowSpans {
+    TQVSpan Touched;  // outside: the background
+    TQVSpan Inner;    // inside: the interior loops
+  };
+  TRowSpans Spans(int32_t y) const;
+  // Pixels x0..x1-1 of row y (out is the row's start).
+  void RenderSegment(int32_t y, const TRowSpans& spans, int32_t x0, int32_t x1, uint8_t* out) const;
   void GeneralPixel(double sx, double sy, uint8_t* out) const;
 
   TQVPlane fSrc;

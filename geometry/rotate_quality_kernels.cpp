@@ -32,10 +32,25 @@ void QVBicubicInteriorPlain(const TQVQualityInterior& job, int32_t C) {
   }
 }
 
+#if defined(__x86_64__)
+// rotate_quality_avx2.cpp
+void QVBilinearInterior3Avx2(const TQVQualityInterior& job);
+void QVBicubicInterior3Avx2(const TQVQualityInterior& job);
+static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#else
+static const bool kHasAvx2 = false;
+#endif
+
 void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
+#if defined(__x86_64__)
+  if (kHasAvx2 && channels == 3) return QVBilinearInterior3Avx2(job);
+#endif
   QVBilinearInteriorPlain(job, channels);
 }
 
 void QVBicubicInterior(const TQVQualityInterior& job, int32_t channels) {
+#if defined(__x86_64__)
+  if (kHasAvx2 && channels == 3) return QVBicubicInterior3Avx2(job);
+#endif
   QVBicubicInteriorPlain(job, channels);
 }

@@ -1,0 +1,61 @@
+// Free rotation: every quality on a 6000 x 4000 RGB image at 30 degrees, the canvas
+// enlarged to the rotated bounding box, on one and on two threads.
+// Names: rotate/<quality>/<angle>/<WxH>/threads:<n>.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "geometry/rotate_plane_ops.h"
+
+namespace {
+
+const uint8_t kBackground[3] = {0, 0, 0};
+
+TQVPlaneBuffer& Source(int32_t w, int32_t h) {
+  static TQVPlaneBuffer plane;
+  if (plane.Width() != w || plane.Height() != h) {
+    plane.Allocate(w, h, 24);
+    std::mt19937 rng(7);
+    // A smooth gradient with noise, like a photograph, rather than pure noise.
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t k = 0; k < 3; ++k)
+          plane.Row(y)[3 * x + k] = static_cast<uint8_t>((x * (k + 1) + y * (3 - k)) / 40 + (rng() & 15));
+  }
+  return plane;
+}
+
+void Run(benchmark::State& state, const std::string& quality, double angle, int32_t w, int32_t h,
+         int32_t threads) {
+  const TQVPlane src = Source(w, h).Plane();
+  for (auto _ : state) {
+    TQVPlaneBuffer out;
+    bool ok = false;
+    if (quality == "nearest")
+      ok = QVNearestRotatePlane(src, angle, kBackground, out, threads);
+    else if (quality == "fast")
+      ok = QVShearRotatePlane(src, angle, true, kBackground, out, threads);
+    else if (quality == "bilinear")
+      ok = QVQualityRotatePlane(src, angle, kBackground, qvrBilinear, out, threads);
+    else
+      ok = QVQualityRotatePlane(src, angle, kBackground, qvrBicubic, out, threads);
+    if (!ok) state.SkipWithError("rotation failed");
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
+}
+
+const bool kRegistered = [] {
+  for (const char* quality : {"nearest", "fast", "bilinear", "bicubic"})
+    for (int32_t threads : {1, 2}) {
+      const std::string name = std::string("rotate/") + quality + "/30/6000x4000/threads:" +
+                               std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+        Run(s, quality, 30, 6000, 4000, threads);
+      })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    }
+  return true;
+}();
+
+}  // namespace
