@@ -310,6 +310,19 @@ class TQVBitmap : public TQVBaseBitmap {
   // Scales both sides by scaleBy (rounded); nothing when scaleBy is 0.
   void Resample(double scaleBy, TResampleFilter filter);
 
+  // --- free rotation (geometry/rotate_dispatch.cpp)
+  // Rotates in place by Angle degrees (counter-clockwise on screen), the alpha channel
+  // alongside with 0 where the image does not cover the enlarged canvas. False, with the
+  // bitmap unchanged, for an empty bitmap, an angle that is not finite or a canvas that
+  // cannot be allocated.
+  bool RotateEx(double Angle, TQVAntialiasMode AntialiasMode, TColor BackgroundColor,
+                TProgressEvent OnProgress = {}, TObject* Sender = nullptr);
+  bool Rotate(double Angle, TQVAntialiasMode AntialiasMode = qvrFast,
+              TColor BackgroundColor = clBlack);
+  // qvrNone when AntiAlias is false.
+  bool Rotate(double Angle, bool AntiAlias, TQVAntialiasMode AntialiasMode,
+              TColor BackgroundColor = clBlack);
+
   // --- display adjustments (carried by copies and the raw form; applied by the renderer)
   double BlackValue = 0;
   double WhiteValue = 0;
