@@ -53,6 +53,15 @@ class TQuorvexProc : public TObject {
   void ResampleTo(TQVBitmap* target, int32_t newWidth, int32_t newHeight,
                   bool maintainAspectRatio = false, TResampleFilter filter = rfFastLinear);
 
+  // --- rotation (quorvex_proc_rotate.cpp)
+  // Rotates the attached bitmap and its alpha channel by Angle degrees (counter-clockwise)
+  // onto the rotated bounding box; BackgroundColor -1 means Background. Nothing for angle 0,
+  // an angle that is not finite or no attached bitmap.
+  void Rotate(double Angle, TQVAntialiasMode AntiAliasMode = qvrFast, TColor BackgroundColor = -1);
+  // qvrNone when AntiAlias is false.
+  void Rotate(double Angle, bool AntiAlias, TQVAntialiasMode AntiAliasMode,
+              TColor BackgroundColor = -1);
+
   // Calls OnAttachedUpdate when assigned.
   void Update();
 

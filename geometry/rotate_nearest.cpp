@@ -1,5 +1,6 @@
 #include "geometry/rotate_nearest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "geometry/rotate_geometry.h"
@@ -114,28 +115,48 @@ TQVSpan TQVNearestRotation::CoveredSpan(int32_t y) const {
   return QVIntersect(a, b);
 }
 
-void TQVNearestRotation::RenderSegment(int32_t y, int32_t x0, int32_t x1, uint8_t* out) const {
+void TQVNearestRotation::RenderCovered(int32_t y, TQVSpan covered, int32_t x0, int32_t x1,
+                                       uint8_t* out) const {
   const int32_t bpp = fBytesPerPixel;
-  const TQVSpan span = QVIntersect(CoveredSpan(y), TQVSpan{x0, x1});
+  const TQVSpan span = QVIntersect(covered, TQVSpan{x0, x1});
   if (span.IsEmpty()) {
     QVFillPixels(out, x1 - x0, fBackground, bpp);
     return;
   }
   QVFillPixels(out, span.Begin - x0, fBackground, bpp);
-  uint8_t* covered = out + static_cast<int64_t>(span.Begin - x0) * bpp;
+  uint8_t* inside = out + static_cast<int64_t>(span.Begin - x0) * bpp;
   const int32_t count = span.End - span.Begin;
   const int32_t* t1 = fX1.data() + span.Begin;
   const int32_t* t2 = fX2.data() + span.Begin;
   const int32_t r1 = fR1[y], r2 = fR2[y];
   switch (bpp) {
-    case 1: CopyCovered<1>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
-    case 2: CopyCovered<2>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
-    case 3: CopyCovered<3>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
-    case 4: CopyCovered<4>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
-    case 6: CopyCovered<6>(fSrc.Rows, t1, t2, count, r1, r2, covered); break;
-    default: CopyCoveredBytes(fSrc.Rows, t1, t2, count, r1, r2, bpp, covered); break;
+    case 1: CopyCovered<1>(fSrc.Rows, t1, t2, count, r1, r2, inside); break;
+    case 2: CopyCovered<2>(fSrc.Rows, t1, t2, count, r1, r2, inside); break;
+    case 3: CopyCovered<3>(fSrc.Rows, t1, t2, count, r1, r2, inside); break;
+    case 4: CopyCovered<4>(fSrc.Rows, t1, t2, count, r1, r2, inside); break;
+    case 6: CopyCovered<6>(fSrc.Rows, t1, t2, count, r1, r2, inside); break;
+    default: CopyCoveredBytes(fSrc.Rows, t1, t2, count, r1, r2, bpp, inside); break;
   }
-  QVFillPixels(covered + static_cast<int64_t>(count) * bpp, x1 - span.End, fBackground, bpp);
+  QVFillPixels(out + static_cast<int64_t>(span.End - x0) * bpp, x1 - span.End, fBackground, bpp);
+}
+
+void TQVNearestRotation::RenderSegment(int32_t y, int32_t x0, int32_t x1, uint8_t* out) const {
+  RenderCovered(y, CoveredSpan(y), x0, x1, out);
+}
+
+void TQVNearestRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const {
+  const int32_t n = std::min(y1 - y0, kBandHeight);
+  if (fSrc.BitsPerPixel == 1) {
+    for (int32_t k = 0; k < n; ++k) Render1bitRow(y0 + k, rows[k]);
+    return;
+  }
+  TQVSpan spans[kBandHeight];
+  for (int32_t k = 0; k < n; ++k) spans[k] = CoveredSpan(y0 + k);
+  for (int32_t x0 = 0; x0 < fWidth; x0 += kBlockWidth) {
+    const int32_t x1 = std::min(fWidth, x0 + kBlockWidth);
+    for (int32_t k = 0; k < n; ++k)
+      RenderCovered(y0 + k, spans[k], x0, x1, rows[k] + static_cast<int64_t>(x0) * fBytesPerPixel);
+  }
 }
 
 void TQVNearestRotation::Render1bitRow(int32_t y, uint8_t* out) const {

@@ -30,6 +30,12 @@ class TQVNearestRotation {
   void RenderSegment(int32_t y, int32_t x0, int32_t x1, uint8_t* out) const;
   // Writes the whole destination row y (any pixel size; 1-bit rows are written whole).
   void RenderRow(int32_t y, uint8_t* out) const;
+
+  // Rows [y0, y1) (rows[k] is row y0 + k), column block by column block so that the
+  // source read along the slanted lines stays in cache.
+  static constexpr int32_t kBandHeight = 32;
+  static constexpr int32_t kBlockWidth = 128;
+  void RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const;
   // The columns of row y whose source pixel lies inside the image.
   TQVSpan CoveredSpan(int32_t y) const;
 
@@ -41,6 +47,8 @@ class TQVNearestRotation {
 
  private:
   void Render1bitRow(int32_t y, uint8_t* out) const;
+  // Pixels x0..x1-1 of row y given its covered span; out receives pixel x0.
+  void RenderCovered(int32_t y, TQVSpan covered, int32_t x0, int32_t x1, uint8_t* out) const;
 
   TQVPlane fSrc;
   int32_t fWidth = 0, fHeight = 0;

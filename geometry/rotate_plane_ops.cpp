@@ -64,7 +64,7 @@ bool TurnPlane(const TQVPlane& src, int32_t turns, TQVPlaneBuffer& out, int32_t 
     for (int32_t y = 0; y < dst.Height; ++y)
       std::memset(dst.Rows[y], 0, static_cast<size_t>(QVPlaneRowBytes(dst.Width, 1)));
   QVParallelBands(dst.Height, threads, [&](int32_t b, int32_t e, bool) {
-    QVQuarterTurnRows(src, turns, dst, b, e);
+    QVQuarterTurnRows(src, turns, dst.Width, dst.Rows + b, b, e);
   });
   return true;
 }
@@ -80,10 +80,11 @@ bool QVNearestRotatePlane(const TQVPlane& src, double angle, const uint8_t* back
   if (!rotation.Prepare(src, angle, background)) return false;
   if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
   TQVRowTarget target;
-  const TQVPlane dst = out.Plane();
-  target.Rows = dst.Rows;
-  QVRenderRows(rotation.Height(), threads, target,
-               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  target.Rows = out.Plane().Rows;
+  QVRenderBands(rotation.Height(), TQVNearestRotation::kBandHeight, out.Stride(), threads, target,
+                [&](int32_t y0, int32_t y1, uint8_t* const* rows) {
+                  rotation.RenderBand(y0, y1, rows);
+                });
   return true;
 }
 

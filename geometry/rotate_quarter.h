@@ -8,9 +8,10 @@
 
 #include "geometry/rotate_plane.h"
 
-// Writes destination rows [y0, y1).
-void QVQuarterTurnRows(const TQVPlane& src, int32_t quarterTurns, const TQVPlane& dst,
-                       int32_t y0, int32_t y1);
+// Writes destination rows [y0, y1) of a destination dstWidth pixels wide; rows[k] is row
+// y0 + k.
+void QVQuarterTurnRows(const TQVPlane& src, int32_t quarterTurns, int32_t dstWidth,
+                       uint8_t* const* rows, int32_t y0, int32_t y1);
 
 // Source pixel shown at destination (x, y) after the turns.
 inline void QVQuarterTurnSource(int32_t srcW, int32_t srcH, int32_t quarterTurns, int32_t x,

@@ -267,7 +267,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
       return false;
     const TQVPlane turned = fTurned.Plane();
     QVParallelBands(turned.Height, threads, [&](int32_t b, int32_t e, bool) {
-      QVQuarterTurnRows(fSrc, g.QuarterTurns, turned, b, e);
+      QVQuarterTurnRows(fSrc, g.QuarterTurns, turned.Width, turned.Rows + b, b, e);
     });
     fIn = turned;
   } else {
