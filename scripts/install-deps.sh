@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quorvex needs to build, test and run; does nothing
-# when every one of them is already present.
+# Installs the Debian packages Quorvex needs to build, test and run; does nothing (and asks
+# no package server) when every one of them is already present.
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build pkg-config
+  g++ clang cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core
   xvfb xauth
 )
 
+# One query for all: the packages dpkg reports as installed.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$NF == "installed" { print $1 }')
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
