@@ -74,6 +74,23 @@ bool DashOn(const QVector<qreal>& dashes, int index) {
   return true;
 }
 
+// The rectangle of a 24-bit image as 32-bit pixels, in a buffer kept between calls.
+const QImage& WidenToRGB32(const QImage& src, const QRect& rect) {
+  static thread_local QImage wide;
+  if (wide.width() < rect.width() || wide.height() < rect.height()) {
+    wide = QImage(std::max(wide.width(), rect.width()), std::max(wide.height(), rect.height()),
+                  QImage::Format_RGB32);
+  }
+  for (int y = 0; y < rect.height(); ++y) {
+    const uint8_t* s = src.constScanLine(rect.top() + y) + 3 * rect.left();
+    auto* d = reinterpret_cast<uint32_t*>(wide.scanLine(y));
+    for (int x = 0; x < rect.width(); ++x, s += 3) {
+      d[x] = 0xFF000000u | s[0] | (uint32_t{s[1]} << 8) | (uint32_t{s[2]} << 16);
+    }
+  }
+  return wide;
+}
+
 }  // namespace
 
 QFont TQtCanvas::QtFont() const { return QtFontOf(Font); }
@@ -317,7 +334,16 @@ void TQtCanvas::DrawImage(const QRect& dest, const QImage& image, const QRect& s
     const QRect srcRect = overlaps ? QRect(QPoint(0, 0), source.size()) : source;
     p->setCompositionMode(QPainter::CompositionMode_Source);
     if (dest.size() == srcRect.size() && world_.isIdentity()) {
-      p->drawImage(dest.topLeft(), src, srcRect);
+      const QPaintDevice* device = p->device();
+      const bool sameDepth = device->devType() == QInternal::Image &&
+                             static_cast<const QImage*>(device)->depth() == src.depth();
+      if (src.format() == QImage::Format_BGR888 && !sameDepth) {
+        // 32-bit surfaces (the window's among them): widening the rows in a plain loop
+        // beats the painter's pixel-by-pixel conversion.
+        p->drawImage(dest.topLeft(), WidenToRGB32(src, srcRect), QRect(QPoint(0, 0), srcRect.size()));
+      } else {
+        p->drawImage(dest.topLeft(), src, srcRect);
+      }
     } else {
       p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
       p->drawImage(QRectF(dest), src, QRectF(srcRect));

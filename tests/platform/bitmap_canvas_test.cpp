@@ -185,15 +185,18 @@ TEST(BitmapCanvas, BlockCopiesKeepPixelsAndClipToTheSource) {
       uint8_t* p = src.ScanLine(y) + 3 * x;
       p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(10 * x + y);
     }
-  TPlatformBitmap dst;
-  dst.SetSize(6, 6);
-  Fill(dst, clWhite);
-  // Asking for more than the source holds copies only what exists.
-  dst.Canvas()->BitBlt(1, 2, 10, 10, &src, 2, 1);
-  EXPECT_EQ(At(dst, 1, 2), (TRGB{2, 1, 21}));
-  EXPECT_EQ(At(dst, 2, 3), (TRGB{3, 2, 32}));
-  EXPECT_EQ(At(dst, 3, 2), kWhite);
-  EXPECT_EQ(At(dst, 1, 4), kWhite);
+  for (TPlatformPixelFormat format : {pf24bit, pf32bit}) {
+    TPlatformBitmap dst;
+    dst.SetPixelFormat(format);
+    dst.SetSize(6, 6);
+    Fill(dst, clWhite);
+    // Asking for more than the source holds copies only what exists.
+    dst.Canvas()->BitBlt(1, 2, 10, 10, &src, 2, 1);
+    EXPECT_EQ(At(dst, 1, 2), (TRGB{2, 1, 21})) << dst.BitsPerPixel();
+    EXPECT_EQ(At(dst, 2, 3), (TRGB{3, 2, 32}));
+    EXPECT_EQ(At(dst, 3, 2), kWhite);
+    EXPECT_EQ(At(dst, 1, 4), kWhite);
+  }
   // A bitmap drawn onto itself reads from what it was before the copy.
   src.Canvas()->BitBlt(1, 0, 3, 3, &src, 0, 0);
   EXPECT_EQ(At(src, 1, 0), (TRGB{0, 0, 0}));

@@ -9,6 +9,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/core/platform_bitmap.h"
 #include "platform/forms.h"
 #include "platform/qt_handle.h"
 
@@ -28,12 +29,14 @@ class Probe : public TCustomControl {
   intptr_t messageW = 0, messageL = 0;
   bool throwOnDown = false;
   bool captureDuringMove = false;
+  TPlatformBitmap backBuffer;
 
  protected:
   void Paint() override {
     paintClips.push_back(PaintClipRect());
     Canvas()->Brush.Color = clRed;
     Canvas()->FillRect(ClientRect());
+    if (!backBuffer.Empty()) Canvas()->BitBlt(0, 0, backBuffer.Width(), backBuffer.Height(), &backBuffer, 0, 0);
   }
   void Resize() override { ++resizes; }
   void MouseDown(TMouseButton, TShiftState shift, int32_t x, int32_t y) override {
@@ -120,6 +123,20 @@ TEST_F(CustomControlTest, PaintRunsPerPaintEventWithItsClipRectangle) {
   EXPECT_EQ(probe->paintClips.back(), Rect(5, 6, 25, 30));
   const QImage shot = ClientOf(probe)->grab().toImage();
   EXPECT_EQ(shot.pixelColor(10, 10), QColor(255, 0, 0));
+  // A 24-bit back buffer reaches the window pixel for pixel.
+  probe->backBuffer.SetSize(64, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint8_t* p = probe->backBuffer.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x * 3 + y);
+    }
+  probe->Invalidate();
+  probe->Repaint();
+  const QImage window = ClientOf(probe)->grab().toImage();
+  for (const QPoint at : {QPoint(0, 0), QPoint(63, 31), QPoint(17, 9)}) {
+    EXPECT_EQ(window.pixelColor(at), QColor(at.x() * 3 + at.y(), at.y(), at.x())) << at.x() << "," << at.y();
+  }
+  EXPECT_EQ(window.pixelColor(64, 5), QColor(255, 0, 0));
   // Outside a paint event the clip is the whole client area.
   EXPECT_EQ(probe->PaintClipRect(), probe->ClientRect());
 }
