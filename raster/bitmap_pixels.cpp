@@ -4,6 +4,7 @@
 
 #include "raster/bitmap.h"
 #include "raster/color_cmyk.h"
+#include "raster/convert.h"
 #include "raster/settings.h"
 
 namespace {
@@ -30,8 +31,7 @@ TRGB TQVBitmap::Pixels(int32_t x, int32_t y) {
     }
     case qv24RGB: return Pixels_qv24RGB(x, y);
     case qv32f: {
-      const float f = Pixels_qv32f(x, y);
-      const uint8_t v = f >= 1.0f ? 255 : (f > 0.0f ? static_cast<uint8_t>(Trunc(f * 255.0)) : 0);
+      const auto v = static_cast<uint8_t>(QVFloatToLevel(Pixels_qv32f(x, y), 255));
       return CreateRGB(v, v, v);
     }
     case qvCMYK: return QVCMYK2RGB(Pixels_qvCMYK(x, y));

@@ -32,6 +32,15 @@ bool QVIsDirectConversion(TQVPixelFormat from, TQVPixelFormat to);
 void QVConvertRow(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out,
                   int32_t width, const TQVConvertContext& context);
 
+// A float grey (0..1) as a whole level of 0..scale: Trunc(v * scale), clamped, NaN as 0.
+// A level written as level / scale reads back as itself: the float's own rounding error
+// (at most scale * 2^-24) is allowed for before truncating.
+inline int64_t QVFloatToLevel(float v, double scale) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return static_cast<int64_t>(scale);
+  return Trunc(v * scale + scale * (1.0 / 4194304.0));
+}
+
 // The 8-bit grey of a colour with the context's weights.
 inline uint8_t QVGrey8(const TQVConvertContext& c, int r, int g, int b) {
   return ClampByte((r * c.redCoef + g * c.greenCoef + b * c.blueCoef) / 100);

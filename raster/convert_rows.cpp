@@ -40,12 +40,7 @@ inline float GreyF(double r, double g, double b) {
   return static_cast<float>((0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0);
 }
 
-// A float grey brought to 0..scale; out-of-range and NaN values are clamped.
-inline int64_t FloatTo(float v, double scale) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return static_cast<int64_t>(scale);
-  return Trunc(v * scale);
-}
+inline int64_t FloatTo(float v, double scale) { return QVFloatToLevel(v, scale); }
 
 // BlackValue..WhiteValue of the context stretched onto 0..255.
 inline uint8_t Stretch(int64_t v, const TQVConvertContext& c) {
