@@ -64,7 +64,8 @@ void TQVMask::Fill(uint8_t alpha) {
   if (fRowlen <= 0) return;
   // A 1-bit mask is filled a whole byte (eight pixels) at a time.
   const uint8_t byte = fBitsperpixel == 1 ? (alpha ? 0xFF : 0x00) : alpha;
-  std::memset(Bits(), byte, fBits.size());
+  uint8_t* bits = Bits();
+  std::memset(bits, byte, fBits.size());
   // Full only when every pixel is set.
   fFull = alpha == 255 || (fBitsperpixel == 1 && alpha != 0);
   if (alpha) {
