@@ -223,22 +223,26 @@ void TQuorvexView::LayersMoveSingle(int32_t curIndex, int32_t newIndex) {
   else if (newIndex == kLayerToTop)
     target = count - 1;
   if (target < 0 || target >= count || target == curIndex) return;
-  TQVLayer* layer = fLayers[curIndex].get();
-  TQVLayer* mask =
-      curIndex + 1 < count && fLayers[curIndex + 1]->IsMask ? fLayers[curIndex + 1].get() : nullptr;
+  const bool hasMask = curIndex + 1 < count && fLayers[curIndex + 1]->IsMask;
   // One step up moves over the layer's own mask.
-  if (mask && target == curIndex + 1) {
+  if (hasMask && target == curIndex + 1) {
     ++target;
     if (target >= count) return;
   }
-  MoveLayerObject(curIndex, target);
-  if (mask) {
-    // The mask goes back directly above its owner.
-    const int32_t maskIndex = IndexOfLayer(mask);
-    std::unique_ptr<TQVLayer> moving = std::move(fLayers[maskIndex]);
-    fLayers.erase(fLayers.begin() + maskIndex);
-    fLayers.insert(fLayers.begin() + IndexOfLayer(layer) + 1, std::move(moving));
-  }
+  const bool up = target > curIndex;
+  // The layer travels with its mask: take both out, then put them back together where the
+  // layer alone would have landed.
+  const int32_t groupSize = hasMask ? 2 : 1;
+  std::vector<std::unique_ptr<TQVLayer>> group;
+  for (int32_t i = 0; i < groupSize; ++i) group.push_back(std::move(fLayers[curIndex + i]));
+  fLayers.erase(fLayers.begin() + curIndex, fLayers.begin() + curIndex + groupSize);
+  int32_t insertAt = up ? target - (groupSize - 1) : target;
+  // Never between another layer and its mask: above the mask going up, below the owner
+  // going down.
+  if (insertAt > 0 && insertAt < LayersCount() && fLayers[insertAt]->IsMask)
+    insertAt += up ? 1 : -1;
+  for (int32_t i = 0; i < groupSize; ++i)
+    fLayers.insert(fLayers.begin() + insertAt + i, std::move(group[i]));
 }
 
 void TQuorvexView::LayersMoveSelected(int32_t newIndex) {
