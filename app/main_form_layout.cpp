@@ -67,6 +67,8 @@ TForm1::TForm1() {
   // the background colour), then takes the listed properties. ParentCtl3D is False: the
   // view keeps its own Ctl3D (True, a sunken edge) whatever the form's.
   imgview1 = new TQuorvexVect(this);
+  // While the description is read, sizing the view sizes its working bitmap too.
+  imgview1->BeginLoading();
   imgview1->SetName("imgview1");
   imgview1->SetBounds(185, 0, 800, 711);
   imgview1->SetAlign(alClient);
@@ -74,6 +76,7 @@ TForm1::TForm1() {
   imgview1->SetBackground(clBtnFace);
   imgview1->SetLegacyBitmap(true);
   imgview1->EnableInteractionHints = true;
+  imgview1->Loaded();
 }
 
 TForm1::~TForm1() {
