@@ -144,6 +144,7 @@ TQVContributions BoxContributions(const TLinearAxis& a, int32_t srcSize) {
     c.divisor.push_back(a.end[i] - a.start[i] + 1);
   }
   QVFinishContributions(c, srcSize);
+  c.box = a.smallWindows;
   return c;
 }
 

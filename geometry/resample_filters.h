@@ -30,6 +30,9 @@ struct TQVContributions {
   int32_t maxSpan = 0;
   // True when every divisor is positive and weights stay small enough for 16-bit lanes.
   bool simdSafe = false;
+  // Every destination is the plain mean of a run of at most 16 consecutive sources
+  // (weights 1, divisor the run length): the means have a faster road.
+  bool box = false;
 };
 
 TQVContributions QVBuildContributions(int32_t srcSize, int32_t dstSize, TResampleFilter filter);

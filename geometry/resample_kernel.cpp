@@ -157,6 +157,64 @@ __attribute__((target("avx2,sse4.1"))) void HorizontalRow24Avx2(const uint8_t* s
   }
 }
 
+// Means of runs of at most 16 consecutive B, G, R pixels (box contributions). Five pixels at a
+// time are split into per-channel byte groups by a shuffle and summed with psadbw; the mean
+// is (sum * ceil(65536 / n)) >> 16, exact for n <= 16.
+struct TBoxMasks {
+  __m128i bg[6], r[6];
+};
+
+TBoxMasks BuildBoxMasks() {
+  TBoxMasks m;
+  for (int k = 0; k <= 5; ++k) {
+    alignas(16) int8_t bg[16], r[16];
+    for (int j = 0; j < 8; ++j) {
+      bg[j] = j < k ? static_cast<int8_t>(3 * j) : -1;
+      bg[8 + j] = j < k ? static_cast<int8_t>(3 * j + 1) : -1;
+      r[j] = j < k ? static_cast<int8_t>(3 * j + 2) : -1;
+      r[8 + j] = -1;
+    }
+    std::memcpy(&m.bg[k], bg, 16);
+    std::memcpy(&m.r[k], r, 16);
+  }
+  return m;
+}
+
+__attribute__((target("avx2,sse4.1"))) void HorizontalBox24(const uint8_t* s, uint8_t* out,
+                                                            const TQVContributions& c, int32_t srcW) {
+  static const TBoxMasks masks = BuildBoxMasks();
+  const uint8_t* rowEnd = s + int64_t{3} * srcW;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < c.count; ++i) {
+    const uint8_t* p = s + 3 * int64_t{c.first[i]};
+    int32_t n = c.span[i];
+    const uint32_t mul = (65536u + static_cast<uint32_t>(n) - 1) / static_cast<uint32_t>(n);
+    uint32_t sb = 0, sg = 0, sr = 0;
+    while (n > 0) {
+      const int32_t k = n < 5 ? n : 5;
+      if (p + 16 > rowEnd) {
+        for (int32_t j = 0; j < k; ++j) {
+          sb += p[3 * j];
+          sg += p[3 * j + 1];
+          sr += p[3 * j + 2];
+        }
+      } else {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i bg = _mm_sad_epu8(_mm_shuffle_epi8(v, masks.bg[k]), zero);
+        const __m128i r = _mm_sad_epu8(_mm_shuffle_epi8(v, masks.r[k]), zero);
+        sb += static_cast<uint32_t>(_mm_cvtsi128_si32(bg));
+        sg += static_cast<uint32_t>(_mm_extract_epi32(bg, 2));
+        sr += static_cast<uint32_t>(_mm_cvtsi128_si32(r));
+      }
+      p += 15;
+      n -= k;
+    }
+    out[3 * i] = static_cast<uint8_t>((sb * mul) >> 16);
+    out[3 * i + 1] = static_cast<uint8_t>((sg * mul) >> 16);
+    out[3 * i + 2] = static_cast<uint8_t>((sr * mul) >> 16);
+  }
+}
+
 // 16 destination bytes at x from the taps of one contribution (weights paired per tap).
 __attribute__((target("avx2"))) inline void VerticalChunk8Avx2(const uint8_t* const* taps,
                                                                const int32_t* pairWeights, int32_t n,
@@ -249,8 +307,9 @@ void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t 
   const bool fast = impl == TQVKernelImpl::Fast;
   const bool rgb = channels == 3;
   const bool simd = rgb && fast && UseSimd() && cols.simdSafe;
+  const bool box = simd && cols.box;
   TPackedWeights24 packed;
-  if (simd) packed = PackWeights24(cols, src.width);
+  if (simd && !cols.box) packed = PackWeights24(cols, src.width);
 
   // A spare byte after every intermediate row takes the fourth byte of the last pixel.
   const int64_t stride = (int64_t{dst.width} * channels + 4 + 15) & ~int64_t{15};
@@ -262,7 +321,8 @@ void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t 
     for (int32_t y = first; y < end; ++y) {
       const uint8_t* s = src.Row(y);
       uint8_t* out = buffer.get() + y * stride;
-      if (simd) HorizontalRow24Avx2(s, out, cols, packed);
+      if (box) HorizontalBox24(s, out, cols, src.width);
+      else if (simd) HorizontalRow24Avx2(s, out, cols, packed);
       else if (fast && rgb) DenseHorizontalRow8<3>(s, out, cols, 0, cols.count);
       else if (fast) DenseHorizontalRow8<1>(s, out, cols, 0, cols.count);
       else if (rgb) RefHorizontalRow<3, uint8_t>(s, out, cols, 255);

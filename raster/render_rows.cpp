@@ -198,17 +198,46 @@ TAlphaTables BuildAlphaTables(const TQVRenderArea& area) {
 
 bool InsideMask(TQVMask* mask, int32_t x, int32_t y) { return mask == nullptr || mask->GetPixel(x, y) != 0; }
 
+// Virtual sources with rows of their own (no per-pixel callback) render only the span of
+// columns the area reads; they take contrast, offsets and the operation, nothing else.
+struct TVirtualRows {
+  bool active = false;
+  int32_t first = 0, span = 0;
+  std::vector<int32_t> xs;  // area columns relative to `first`
+};
+
+TVirtualRows VirtualRowsFor(TQVBitmap* src, const TQVRenderArea& area) {
+  TVirtualRows v;
+  if (!src->IsVirtual() || src->BitCount() < 8) return v;
+  const int32_t n = area.x1 - area.x0 + 1;
+  const auto [mn, mx] = std::minmax_element(area.xlut, area.xlut + n);
+  v.active = true;
+  v.first = *mn;
+  v.span = *mx - *mn + 1;
+  v.xs.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) v.xs[i] = area.xlut[i] - v.first;
+  return v;
+}
+
 template <class F>
-void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj, const TContext& ctx) {
+void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjIn, const TContext& ctx) {
   const int32_t n = area.x1 - area.x0 + 1;
   const size_t bytes = static_cast<size_t>(n) * 3;
-  const bool adjusting = (F::kContrast && adj.contrastOrOffsets) || (F::kBW && adj.bw) ||
-                         (F::kOp && adj.op != qvlNormal);
-  TQVMask* mask = F::kMask ? adj.mask : nullptr;
+  const TVirtualRows virt = VirtualRowsFor(src, area);
+  TAdjust adj = adjIn;
+  if (virt.active) adj.bw = false;
+  const bool kContrast = F::kContrast || virt.active, kOp = F::kOp || virt.active;
+  const bool adjusting = (kContrast && adj.contrastOrOffsets) || (F::kBW && adj.bw) ||
+                         (kOp && adj.op != qvlNormal);
+  TQVMask* mask = (F::kMask && !virt.active) ? adj.mask : nullptr;
   const TAlphaTables alpha = BuildAlphaTables(area);
   TQVBitmap* alphaBitmap = area.alphaNeeded ? src->AlphaChannelOpt() : nullptr;
+  const bool alphaVirtual = alphaBitmap != nullptr && alphaBitmap->IsVirtual();
+  TVirtualRows alphaSpan;
+  if (alphaVirtual && !virt.active) alphaSpan = VirtualRowsFor(alphaBitmap, area);
+  if (alphaVirtual && !virt.active && !alphaSpan.active) alphaBitmap = nullptr;
   std::vector<uint8_t> t(bytes), weights(area.alphaNeeded ? bytes : 0);
-  const bool reuse = F::kReuse && area.solidBackground && !(F::kBW && adj.bw);
+  const bool reuse = F::kReuse && !virt.active && area.solidBackground && !(F::kBW && adj.bw);
   int32_t previous = -1;
   for (int32_t y = area.y0; y <= area.y1; ++y) {
     const int32_t sy = area.ylut[y - area.y0];
@@ -218,8 +247,9 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj,
       continue;
     }
     previous = sy;
-    const uint8_t* row = static_cast<const uint8_t*>(src->Scanline(sy));
-    const int32_t* xs = area.xlut;
+    const uint8_t* row = static_cast<const uint8_t*>(
+        virt.active ? src->GetSegment(sy, virt.first, virt.span) : src->Scanline(sy));
+    const int32_t* xs = virt.active ? virt.xs.data() : area.xlut;
     // Opaque and unadjusted: pixels go straight into the destination.
     if (!adjusting && !area.alphaMember) {
       if constexpr (std::is_same_v<F, F24>) {
@@ -244,7 +274,8 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj,
         }
         uint8_t s[3];
         F::Adjust(row, xs[i], ctx, adj, s);
-        if (F::kOp && adj.op != qvlNormal) {
+        if (virt.active && !F::kContrast) ContrastBGR(s, adj);
+        if (kOp && adj.op != qvlNormal) {
           std::memcpy(o, d + 3 * i, 3);
           QVBlendPixel(adj.op, s, o, y);
         } else {
@@ -257,9 +288,19 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj,
       continue;
     }
     if (alphaBitmap != nullptr) {
-      const uint8_t* ar = static_cast<const uint8_t*>(alphaBitmap->Scanline(sy));
+      // A virtual alpha channel is asked only for the columns it shows.
+      const uint8_t* ar;
+      const int32_t* axs;
+      if (!alphaVirtual) {
+        ar = static_cast<const uint8_t*>(alphaBitmap->Scanline(sy));
+        axs = area.xlut;
+      } else {
+        const TVirtualRows& span = virt.active ? virt : alphaSpan;
+        ar = static_cast<const uint8_t*>(alphaBitmap->GetSegment(sy, span.first, span.span));
+        axs = span.xs.data();
+      }
       for (int32_t i = 0; i < n; ++i) {
-        const uint8_t a = alpha.byAlpha[ar[xs[i]]];
+        const uint8_t a = alpha.byAlpha[ar[axs[i]]];
         weights[3 * i] = weights[3 * i + 1] = weights[3 * i + 2] = a;
       }
       MixBytes(d, tp, weights.data(), static_cast<int32_t>(bytes));
@@ -359,7 +400,9 @@ bool QVRenderArea(TQVBitmap* source, const TQVRenderArea& area) {
   TContext ctx;
   if (source->PixelFormat() == qv8p && source->PaletteLength() > 0) ctx.palette = source->GetPaletteBuffer();
 
-  if (source->IsVirtual()) {
+  // Pixel by pixel through the callback; virtual bitmaps with rows of their own go the
+  // format's road below, asked for the columns they show.
+  if (source->IsVirtual() && (source->OnRenderVirtualPixel || source->BitCount() < 8)) {
     RenderVirtual(source, area, adj, ctx);
     return true;
   }

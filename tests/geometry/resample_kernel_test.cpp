@@ -8,6 +8,7 @@
 
 #include "geometry/resample.h"
 #include "geometry/resample_filters.h"
+#include "geometry/resample_fast_linear.h"
 #include "geometry/resample_kernel.h"
 
 namespace {
@@ -138,6 +139,29 @@ TEST(ResampleKernel, ThreadCountFollowsSizeAndSettings) {
   const int32_t cores = QVGetCoresCount();
   EXPECT_GE(cores, 1);
   EXPECT_EQ(QVGetRequiredThreads(1000, 1000), std::min(4, cores));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResampleFastLinear, FastPathMatchesReferenceOnEverySize) {
+  const SizeCase sizes[] = {{6000 / 20, 4000 / 20, 1500 / 20, 1000 / 20},
+                            {7, 5, 3, 2},     {101, 37, 13, 71}, {333, 17, 29, 5},  {5, 200, 11, 7},
+                            {2, 2, 1, 1},     {1000, 8, 9, 3},   {31, 9, 300, 2},   {64, 64, 64, 63},
+                            {640, 3, 17, 1},  {40, 40, 39, 41},  {3, 3, 97, 89}};
+  for (const SizeCase& s : sizes) {
+    for (int32_t channels : {3, 1}) {
+      Image src = Noise(s.sw, s.sh, channels, static_cast<uint32_t>(s.sw + s.dh));
+      Image ref(s.dw, s.dh, channels), fast(s.dw, s.dh, channels), threaded(s.dw, s.dh, channels);
+      QVFastLinearResample(src.Rows(), ref.Rows(), channels, TQVKernelImpl::Reference);
+      QVFastLinearResample(src.Rows(), fast.Rows(), channels, TQVKernelImpl::Fast);
+      QVFastLinearResample(src.Rows(), threaded.Rows(), channels, TQVKernelImpl::Fast, 2);
+      SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " channels " << channels);
+      EXPECT_EQ(ref.bytes, fast.bytes);
+      EXPECT_EQ(ref.bytes, threaded.bytes);
+    }
+  }
 }
 
 }  // namespace
