@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <tuple>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "geometry/resample.h"
+#include "geometry/rotate.h"
+#include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
 #include "raster/render_rows.h"
 
@@ -308,6 +312,38 @@ TEST(Render, StretchRectToCopiesPixelsAndWritesAlpha) {
   EXPECT_EQ(dst.Pixels(2, 2), CreateRGB(255, 255, 255));
   EXPECT_EQ(dst.Pixels(0, 0), CreateRGB(0, 0, 0));
   EXPECT_EQ(dst.Alpha(5, 5), 100);  // Trunc(0.5 * 200) over the whole rectangle
+}
+
+TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
+  TQVBitmap src(50, 30, qv24RGB);
+  Randomize(src, 21);
+  Randomize(*src.AlphaChannel(), 22);
+  src.AlphaChannel()->SetFull(false);
+  // What the view does while a layer is dragged round: two virtual rotations, one of the
+  // image and one of its alpha, against the rotated copies made once.
+  auto* shown = new TQVVirtualRotatedBitmap(&src, 30, 0, false);
+  auto* shownAlpha = new TQVVirtualRotatedBitmap(src.AlphaChannel(), 30, 0, false);
+  std::unique_ptr<TQVBitmap> owner(shown);
+  shown->ReplaceAlphaChannel(shownAlpha);
+  shownAlpha->SetFull(false);
+  TQVBitmap rotated, rotatedAlpha;
+  ASSERT_TRUE(QVGRotateTo(&src, &rotated, 30, 0));
+  ASSERT_TRUE(QVGRotateTo(src.AlphaChannel(), &rotatedAlpha, 30, 0));
+  auto* alphaCopy = new TQVBitmap(&rotatedAlpha);
+  rotated.ReplaceAlphaChannel(alphaCopy);
+  alphaCopy->SetFull(false);
+  ASSERT_EQ(shown->Width(), rotated.Width());
+  ASSERT_EQ(shown->Height(), rotated.Height());
+  const int32_t w = rotated.Width(), h = rotated.Height();
+  for (auto [dw, dh, t, op] : {std::tuple{w, h, 255, qvlNormal}, std::tuple{w / 2, h / 3, 200, qvlNormal},
+                               std::tuple{w * 2, h * 2, 255, qvlAdd}}) {
+    TQVBitmap a(90, 90, qv24RGB), b(90, 90, qv24RGB);
+    Randomize(a, 3);
+    Randomize(b, 3);
+    shown->RenderToTQVBitmapEx(&a, -4, 2, dw, dh, 0, 0, w, h, true, t, rfNone, op, 1);
+    rotated.RenderToTQVBitmapEx(&b, -4, 2, dw, dh, 0, 0, w, h, true, t, rfNone, op, 1);
+    EXPECT_EQ(Snapshot(a), Snapshot(b)) << dw << "x" << dh;
+  }
 }
 
 }  // namespace
