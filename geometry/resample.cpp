@@ -62,8 +62,8 @@ void Resample16(TQVBitmap* source, TQVBitmap* dest, TResampleFilter filter, int3
   const TQVRowsRef s = QVBitmapRows(source, st), d = QVBitmapRows(dest, dt);
   if (filter == rfNone) QVStretchRows(s, d, 16 * channels);
   else if (IsQualityFilter(filter)) QVQualityResample(s, d, channels, 2, filter == rfBicubic, nullptr, 1);
-  // The fast linear method has no word variant: the linear kernel stands in for it.
-  else QVKernelResample16(s, d, QVIsKernelFilter(filter) ? filter : rfLinear, channels);
+  else if (QVIsKernelFilter(filter)) QVKernelResample16(s, d, filter, channels);
+  else QVFastLinearResample16(s, d, channels);
 }
 
 // Pixels of a 1 x 1 source written into every destination pixel.

@@ -52,29 +52,30 @@ inline int32_t Lerp(int32_t a, int32_t b, int32_t frac) {
 
 // --- reference: every value computed as the rules state, with divisions -----------------
 
-template <int C>
-void RefRow(const uint8_t* s, uint8_t* out, const TLinearAxis& a, int32_t dstW) {
+template <int C, typename T = uint8_t>
+void RefRow(const T* s, T* out, const TLinearAxis& a, int32_t dstW) {
   for (int32_t x = 0; x < dstW; ++x)
     for (int ch = 0; ch < C; ++ch) {
       if (a.shrink) {
         int32_t sum = 0;
         for (int32_t j = a.start[x]; j <= a.end[x]; ++j) sum += s[j * C + ch];
-        out[x * C + ch] = static_cast<uint8_t>(sum / (a.end[x] - a.start[x] + 1));
+        out[x * C + ch] = static_cast<T>(sum / (a.end[x] - a.start[x] + 1));
       } else {
-        out[x * C + ch] = static_cast<uint8_t>(Lerp(s[a.start[x] * C + ch], s[a.end[x] * C + ch], a.frac[x]));
+        out[x * C + ch] = static_cast<T>(Lerp(s[a.start[x] * C + ch], s[a.end[x] * C + ch], a.frac[x]));
       }
     }
 }
 
-void RefVertical(const std::vector<const uint8_t*>& rows, const TLinearAxis& a, int32_t k,
-                 uint8_t* out, int32_t bytes) {
+template <typename T = uint8_t>
+void RefVertical(const std::vector<const T*>& rows, const TLinearAxis& a, int32_t k, T* out,
+                 int32_t bytes) {
   for (int32_t x = 0; x < bytes; ++x) {
     if (a.shrink) {
-      int32_t sum = 0;
-      for (const uint8_t* r : rows) sum += r[x];
-      out[x] = static_cast<uint8_t>(sum / static_cast<int32_t>(rows.size()));
+      int64_t sum = 0;
+      for (const T* r : rows) sum += r[x];
+      out[x] = static_cast<T>(sum / static_cast<int64_t>(rows.size()));
     } else {
-      out[x] = static_cast<uint8_t>(Lerp(rows[0][x], rows[1][x], a.frac[k]));
+      out[x] = static_cast<T>(Lerp(rows[0][x], rows.back()[x], a.frac[k]));
     }
   }
 }
@@ -209,5 +210,32 @@ void QVFastLinearResample1(const TQVRowsRef& src, const TQVRowsRef& dst) {
     uint8_t* d = dst.Row(y);
     const uint8_t* g = out.data() + int64_t{y} * dst.width;
     for (int32_t x = 0; x < dst.width; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = g[x];
+  }
+}
+
+void QVFastLinearResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels) {
+  if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+  const size_t rowWords = static_cast<size_t>(dst.width) * channels;
+  if (src.width == dst.width && src.height == dst.height) {
+    for (int32_t y = 0; y < src.height; ++y) std::memcpy(dst.Row(y), src.Row(y), rowWords * 2);
+    return;
+  }
+  const TLinearAxis ax = BuildAxis(src.width, dst.width, 1e-10);
+  const TLinearAxis ay = BuildAxis(src.height, dst.height, 0);
+  std::vector<uint16_t> buffer(rowWords * src.height);
+  std::vector<uint16_t> line(static_cast<size_t>(src.width) * channels);
+  for (int32_t y = 0; y < src.height; ++y) {
+    // Rows may be unaligned for words: read them through a copy.
+    std::memcpy(line.data(), src.Row(y), line.size() * 2);
+    if (channels == 3) RefRow<3, uint16_t>(line.data(), buffer.data() + y * rowWords, ax, dst.width);
+    else RefRow<1, uint16_t>(line.data(), buffer.data() + y * rowWords, ax, dst.width);
+  }
+  std::vector<const uint16_t*> rows;
+  std::vector<uint16_t> out(rowWords);
+  for (int32_t k = 0; k < dst.height; ++k) {
+    rows.clear();
+    for (int32_t j = ay.start[k]; j <= ay.end[k]; ++j) rows.push_back(buffer.data() + j * rowWords);
+    RefVertical<uint16_t>(rows, ay, k, out.data(), static_cast<int32_t>(rowWords));
+    std::memcpy(dst.Row(k), out.data(), rowWords * 2);
   }
 }

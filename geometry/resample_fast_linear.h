@@ -15,5 +15,7 @@
 // Shrinking both ways runs the means on the kernel method's passes (on `threads`).
 void QVFastLinearResample(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
                           TQVKernelImpl impl = TQVKernelImpl::Fast, int32_t threads = 1);
+// One little-endian word per sample (qv16g: 1 channel, qv48RGB: 3), same rules.
+void QVFastLinearResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels);
 // A 1-bit source (1 = 255) into a B, G, R destination.
 void QVFastLinearResample1(const TQVRowsRef& src, const TQVRowsRef& dst);

@@ -107,6 +107,15 @@ TEST(Resample, FastLinearHalvingAveragesThreeColumns) {
   EXPECT_EQ(dst.Pixels_qv8(1, 0), (60 + 90 + 120) / 3);
   EXPECT_EQ(dst.Pixels_qv8(2, 0), (120 + 150 + 180) / 3);
   EXPECT_EQ(dst.Pixels_qv8(3, 0), 180);
+
+  // The word variant follows the same rules in 16-bit units.
+  TQVBitmap words(8, 1, qv16g);
+  for (int32_t x = 0; x < 8; ++x) words.SetPixels_qv16g(x, 0, static_cast<uint16_t>(x * 1000));
+  TQVBitmap half(4, 1, qv16g);
+  _QVResampleQVBitmap(&words, &half, rfFastLinear);
+  EXPECT_EQ(half.Pixels_qv16g(0, 0), 1000);
+  EXPECT_EQ(half.Pixels_qv16g(1, 0), 3000);
+  EXPECT_EQ(half.Pixels_qv16g(3, 0), 6000);
 }
 
 TEST(Resample, ProjectionKeepsASingleWhitePixel) {
