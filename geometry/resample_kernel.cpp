@@ -277,21 +277,27 @@ struct TProgressTicker {
   }
 };
 
+// Destination rows are independent: with stable rows they may be split over threads too,
+// which changes nothing in the result.
 void VerticalPass8(const uint8_t* buffer, int64_t stride, const TQVRowsRef& dst,
                    int32_t channels, const TQVContributions& rows, bool fast,
-                   TProgressTicker* ticker) {
+                   TProgressTicker* ticker, int32_t threads) {
   const int32_t bytes = dst.width * channels;
   const bool simd = fast && UseSimd() && VerticalSimdOk(rows, bytes);
-  std::vector<const uint8_t*> taps;
-  for (int32_t k = 0; k < dst.height; ++k) {
-    taps.clear();
-    for (int32_t p = rows.offset[k]; p < rows.offset[k + 1]; ++p)
-      taps.push_back(buffer + rows.index[p] * stride);
-    uint8_t* out = dst.Row(k);
-    if (simd) VerticalRow8Avx2(taps, rows, k, out, bytes);
-    else RefVerticalRow<uint8_t>(taps, rows, k, out, bytes, 255);
-    if (ticker != nullptr) ticker->Report(50 + static_cast<int32_t>(int64_t{k} * 50 / dst.height));
-  }
+  if (!dst.Stable()) threads = 1;
+  QVRunRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t band) {
+    std::vector<const uint8_t*> taps;
+    for (int32_t k = first; k < end; ++k) {
+      taps.clear();
+      for (int32_t p = rows.offset[k]; p < rows.offset[k + 1]; ++p)
+        taps.push_back(buffer + rows.index[p] * stride);
+      uint8_t* out = dst.Row(k);
+      if (simd) VerticalRow8Avx2(taps, rows, k, out, bytes);
+      else RefVerticalRow<uint8_t>(taps, rows, k, out, bytes, 255);
+      if (ticker != nullptr && band == 0)
+        ticker->Report(50 + static_cast<int32_t>(int64_t{k - first} * 50 / (end - first)));
+    }
+  });
 }
 
 }  // namespace
@@ -330,7 +336,7 @@ void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t 
       if (band == 0) ticker.Report(static_cast<int32_t>(int64_t{y - first} * 50 / (end - first)));
     }
   });
-  VerticalPass8(buffer.get(), stride, dst, channels, rows, fast, &ticker);
+  VerticalPass8(buffer.get(), stride, dst, channels, rows, fast, &ticker, threads);
 }
 
 void QVSeparableResample16(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
