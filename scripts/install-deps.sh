@@ -12,8 +12,9 @@ packages=(
   xvfb xauth
 )
 
-# One query for all: the packages dpkg reports as installed.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+# One query for all: the packages dpkg reports as installed. dpkg-query fails when it has
+# never heard of one of them, which only means that one is missing.
+installed=$( (dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true) |
   awk '$NF == "installed" { print $1 }')
 missing=()
 for p in "${packages[@]}"; do
