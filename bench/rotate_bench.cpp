@@ -3,10 +3,12 @@
 // Names: rotate/<quality>/<angle>/<WxH>/threads:<n>.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "geometry/rotate_plane_ops.h"
+#include "geometry/virtual_rotated_bitmap.h"
 
 namespace {
 
@@ -46,7 +48,31 @@ void Run(benchmark::State& state, const std::string& quality, double angle, int3
   state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
 }
 
+// The view's drag path: a 6000 x 4000 layer rotated by 30 degrees through the virtual rotated
+// bitmap, drawn one to one into a 1920 x 1080 back buffer from the middle of the rotated canvas.
+void VirtualRotatedToBackBuffer(benchmark::State& state) {
+  static TQVBitmap source;
+  if (source.IsEmpty()) {
+    TQVPlaneBuffer& plane = Source(6000, 4000);
+    source.Allocate(6000, 4000, qv24RGB);
+    for (int32_t y = 0; y < 4000; ++y)
+      std::memcpy(source.Scanline(y), plane.Row(y), 3 * 6000);
+  }
+  TQVBitmap back;
+  back.Allocate(1920, 1080, qv24RGB);
+  TQVVirtualRotatedBitmap rotated(&source, 30, clBlack, false);
+  const int32_t x0 = (rotated.Width() - 1920) / 2, y0 = (rotated.Height() - 1080) / 2;
+  for (auto _ : state) {
+    rotated.RenderToTQVBitmap(&back, nullptr, nullptr, nullptr, nullptr, 0, 0, 1920, 1080, x0, y0,
+                              1920, 1080, false, false, 0, rfNone, true, qvlNormal, 1.0);
+    benchmark::ClobberMemory();
+  }
+}
+
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("rotate/virtual/30/6000x4000->1920x1080/threads:1",
+                               VirtualRotatedToBackBuffer)
+      ->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const char* quality : {"nearest", "fast", "bilinear", "bicubic"})
     for (int32_t threads : {1, 2}) {
       const std::string name = std::string("rotate/") + quality + "/30/6000x4000/threads:" +

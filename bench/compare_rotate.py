@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Runs our rotation benchmarks and the same rotation in OpenCV, Pillow and ImageMagick, side by
+side in one run, on 6000 x 4000 RGB inputs rotated by 30 degrees onto the bounding-box canvas,
+at one and at two threads, and prints the ratios.
+
+Usage: bench/compare_rotate.py [build-dir]   (default: build)
+Needs python3-opencv, python3-pil, python3-numpy and imagemagick (ImageMagick is skipped when
+its `convert` is missing).
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_resample import best_of, ensure_packages, ours  # noqa: E402
+
+ANGLE = 30.0
+W, H = 6000, 4000
+
+
+def bounding_box_affine(cv2, angle):
+    """The affine matrix and canvas size that rotate a W x H image onto its bounding box."""
+    rad = math.radians(angle)
+    c, s = abs(math.cos(rad)), abs(math.sin(rad))
+    nw, nh = int(round(W * c + H * s)), int(round(W * s + H * c))
+    m = cv2.getRotationMatrix2D((W / 2.0, H / 2.0), angle, 1.0)
+    m[0, 2] += nw / 2.0 - W / 2.0
+    m[1, 2] += nh / 2.0 - H / 2.0
+    return m, (nw, nh)
+
+
+def imagemagick_ms(path, threads):
+    convert = shutil.which("convert")
+    if not convert:
+        return None
+    out = path + ".out.ppm"
+    cmd = [convert, "-limit", "thread", str(threads), path, "-background", "black",
+           "-rotate", str(-ANGLE), out]
+    subprocess.run(cmd, check=True)  # warm-up (and the file cache)
+    times = []
+    for _ in range(2):
+        t = time.perf_counter()
+        subprocess.run(cmd, check=True)
+        times.append(time.perf_counter() - t)
+    os.remove(out)
+    return min(times) * 1000.0
+
+
+def main():
+    ensure_packages()
+    import cv2
+    import numpy as np
+    from PIL import Image
+
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    rng = np.random.default_rng(7)
+    yy, xx = np.mgrid[0:H, 0:W]
+    base = ((xx + yy) // 40).astype(np.int32)
+    img = np.clip(base[..., None] + rng.integers(0, 16, (H, W, 3)), 0, 255).astype(np.uint8)
+    pil = Image.fromarray(img)
+    m, size = bounding_box_affine(cv2, ANGLE)
+    tmp = tempfile.mkdtemp()
+    ppm = os.path.join(tmp, "in.ppm")
+    pil.save(ppm)
+
+    def warp(flag):
+        return lambda n: best_of(lambda: cv2.warpAffine(img, m, size, flags=flag), 3)
+
+    def pil_rotate(flag):
+        return lambda n: best_of(lambda: pil.rotate(ANGLE, flag, expand=True), 2)
+
+    rows = [
+        ("nearest", "cv2.warpAffine NEAREST", warp(cv2.INTER_NEAREST)),
+        ("nearest", "Pillow rotate NEAREST", pil_rotate(Image.NEAREST)),
+        ("bilinear", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR)),
+        ("bilinear", "Pillow rotate BILINEAR", pil_rotate(Image.BILINEAR)),
+        ("bicubic", "cv2.warpAffine CUBIC", warp(cv2.INTER_CUBIC)),
+        ("bicubic", "Pillow rotate BICUBIC", pil_rotate(Image.BICUBIC)),
+        ("fast", "ImageMagick -rotate (three shears)", lambda n: imagemagick_ms(ppm, n)),
+        ("fast", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR)),
+    ]
+    mine = ours(build, "rotate/", "bench_rotate")
+    # Reading 72 MB and writing the 140 MB canvas: the memory-bandwidth floor, measured here.
+    canvas = np.empty((size[1], size[0], 3), np.uint8)
+    floor_ms = best_of(lambda: (canvas.fill(0), img.sum(dtype=np.uint64)), 3)
+    print(f"memory floor (write canvas + read source): {floor_ms:.1f} ms")
+    print(f"{'ours':30} {'thr':>3} {'ours ms':>9} {'x floor':>8} {'theirs ms':>10} {'them/us':>8}  tool")
+    for threads in (1, 2):
+        cv2.setNumThreads(threads)
+        for quality, label, theirs in rows:
+            key = f"rotate/{quality}/30/6000x4000/threads:{threads}/real_time"
+            if key not in mine:
+                continue
+            t = theirs(threads)
+            if t is None:
+                continue
+            ms = mine[key]
+            print(f"{quality:30} {threads:>3} {ms:9.1f} {ms / floor_ms:8.2f} {t:10.1f} {t / ms:8.2f}  {label}")
+    for key, ms in sorted(mine.items()):
+        if "/virtual/" in key:
+            print(f"{key}: {ms:.2f} ms")
+    shutil.rmtree(tmp)
+
+
+if __name__ == "__main__":
+    main()
