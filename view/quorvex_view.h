@@ -10,6 +10,7 @@
 //   view_layers.cpp       the layer list: current layer, add, insert, remove, move, sync
 //   view_layer_select.cpp selection, groups and masks of layers, hit testing
 //   view_pending.cpp      operations whose bodies come with later work (listed there)
+//   view_gadgets_pending.cpp  the gadget pass until the grips land
 // The pure geometry (zoom arithmetic, limits, tables) lives in view_geometry.h.
 //
 // Coordinates: "screen" is the client area (origin top-left), "bitmap" is layer 0's pixel
@@ -210,6 +211,12 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   virtual void PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                          const TRect* UpdRect, bool drawBackground, bool drawGadgets);
   virtual void AfterDrawLayer(int32_t layerIndex, TQVBitmap* ABitmap, const TRect* UpdRect);
+  // The gadget pass after all layers: boxes, resize grips and rotation centres of the layers
+  // that show them, then the selection.
+  void DrawGadgets(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
+                   const TRect* UpdRect);
+  // Dims every pixel outside layer idx's box (a checkerboard of single grey pixels).
+  void DrawLayerOuter(TQVBitmap* ABitmap, int32_t idx);
   void SetInteractionHint(const std::string& text, int32_t x, int32_t y,
                           const std::string& minText);
   // Restarts the delay counters of the filtered redraw.
