@@ -111,6 +111,11 @@ void TControl::SetCaption(const std::string& caption) {
   if (handle_) handle_->ApplyCaption();
 }
 
+void TControl::SetHint(const std::string& hint) {
+  hint_ = hint;
+  if (handle_) handle_->widget->setToolTip(QString::fromStdString(hint));
+}
+
 void TControl::SetColor(TColor color) {
   color_ = color;
   if (handle_) handle_->ApplyColor();

@@ -70,6 +70,9 @@ class TControl : public TObject {
 
   TColor Color() const { return color_; }
   virtual void SetColor(TColor color);
+  // Tool tip shown when the mouse rests over the control.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
   // Read Font freely; change it with SetFont, which also reaches children that use their
   // parent's font (ParentFont, the default).
   TFont Font;
@@ -91,7 +94,7 @@ class TControl : public TObject {
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
   bool visible_ = true, enabled_ = true, parentFont_ = true;
-  std::string name_, caption_;
+  std::string name_, caption_, hint_;
   TColor color_ = clBtnFace;
 
   friend struct TControlHandle;
@@ -231,5 +234,11 @@ int16_t GetKeyState(int32_t virtualKey);
 int16_t GetAsyncKeyState(int32_t virtualKey);
 bool MouseButtonsSwapped();
 int32_t ScreenColorDepth();
-enum TSystemMetric { SM_CXEDGE, SM_CYEDGE, SM_CXBORDER, SM_CYBORDER, SM_CXVSCROLL, SM_CYHSCROLL };
+enum TSystemMetric {
+  SM_CXEDGE, SM_CYEDGE, SM_CXBORDER, SM_CYBORDER, SM_CXVSCROLL, SM_CYHSCROLL, SM_CXSCREEN, SM_CYSCREEN
+};
 int32_t GetSystemMetrics(TSystemMetric metric);
+// The cursor shown over every window of the program (crDefault: each control's own), as
+// during a long operation.
+void SetScreenCursor(int32_t cursorId);
+int32_t ScreenCursor();

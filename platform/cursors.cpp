@@ -1,4 +1,5 @@
 // Cursor ids: the built-in shapes of the toolkit, and images the program registers.
+#include <QApplication>
 #include <QCursor>
 #include <QImage>
 #include <QPixmap>
@@ -71,3 +72,28 @@ void ApplyControlCursor(QWidget* widget, int32_t id) {
     widget->unsetCursor();
   }
 }
+
+namespace {
+int32_t& ScreenCursorId() {
+  static int32_t id = crDefault;
+  return id;
+}
+}  // namespace
+
+void SetScreenCursor(int32_t cursorId) {
+  if (cursorId == ScreenCursorId()) return;
+  if (qApp && ScreenCursorId() != crDefault) QApplication::restoreOverrideCursor();
+  ScreenCursorId() = cursorId;
+  if (!qApp || cursorId == crDefault) return;
+  Qt::CursorShape shape;
+  const auto it = Registered().find(cursorId);
+  if (it != Registered().end()) {
+    QApplication::setOverrideCursor(ImageCursor(it->second));
+  } else if (BuiltInShape(cursorId, shape)) {
+    QApplication::setOverrideCursor(QCursor(shape));
+  } else {
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  }
+}
+
+int32_t ScreenCursor() { return ScreenCursorId(); }

@@ -1,4 +1,6 @@
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -19,8 +21,17 @@ class QvFormWidget final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override { FollowToolkit(); }
   void moveEvent(QMoveEvent*) override { FollowToolkit(); }
+  void keyPressEvent(QKeyEvent* e) override {
+    auto* form = static_cast<TForm*>(handle_->control);
+    if (form && form->CloseOnEscape && e->key() == Qt::Key_Escape) {
+      form->Close();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     e->accept();
+    if (modalLoop) modalLoop->quit();
     if (auto* form = static_cast<TForm*>(handle_->control)) {
       CallGuarded([&] {
         if (form->OnClose) form->OnClose(form);
@@ -34,7 +45,15 @@ class QvFormWidget final : public QWidget {
     if (handle_->control) TControlHandle::BoundsFromToolkit(handle_->control, geometry());
   }
   TControlHandle* handle_;
+
+ public:
+  QEventLoop* modalLoop = nullptr;
 };
+
+TShowModalFunction& ModalReplacement() {
+  static TShowModalFunction function;
+  return function;
+}
 
 }  // namespace
 
@@ -96,4 +115,38 @@ void TForm::DoCreate() {
   CallGuarded([&] {
     if (OnCreate) OnCreate(this);
   });
+}
+
+TShowModalFunction SetShowModalFunction(TShowModalFunction function) {
+  TShowModalFunction previous = std::move(ModalReplacement());
+  ModalReplacement() = std::move(function);
+  return previous;
+}
+
+int32_t TForm::ShowModal() {
+  auto* widget = static_cast<QvFormWidget*>(handle_->widget);
+  ModalResult = mrNone;
+  widget->setWindowModality(Qt::ApplicationModal);
+  if (ToolWindow) widget->setWindowFlag(Qt::Tool, true);
+  if (CenterOnScreen) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      SetBounds(area.left() + (area.width() - width_) / 2, area.top() + (area.height() - height_) / 2,
+                width_, height_);
+    }
+  }
+  Show();
+  if (ModalReplacement()) {
+    ModalReplacement()(*this);
+  } else {
+    QEventLoop loop;
+    widget->modalLoop = &loop;
+    if (widget->isVisible()) loop.exec();
+    widget->modalLoop = nullptr;
+  }
+  if (widget->isVisible()) widget->hide();
+  visible_ = false;
+  widget->setWindowModality(Qt::NonModal);
+  if (ModalResult == mrNone) ModalResult = mrCancel;
+  return ModalResult;
 }

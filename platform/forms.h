@@ -2,7 +2,9 @@
 // and speed button.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 
@@ -32,6 +34,16 @@ class TForm : public TWinControl {
   void Show();
   void Close();
 
+  // Modal use: shows the form, disables the other windows and returns when it closes,
+  // with ModalResult (mrCancel when closed otherwise).
+  int32_t ShowModal();
+  int32_t ModalResult = 0;
+  // A small-captioned tool window; the Escape key closes it; centred on the screen when
+  // first shown.
+  bool ToolWindow = false;
+  bool CloseOnEscape = false;
+  bool CenterOnScreen = false;
+
   TNotifyEvent OnCreate, OnClose;
   // Runs OnCreate; exceptions go to the application's default handler.
   void DoCreate();
@@ -40,6 +52,13 @@ class TForm : public TWinControl {
   TWindowState windowState_ = wsNormal;
   friend struct TFormHandle;
 };
+
+enum : int32_t { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// Replaces the modal loop of ShowModal: the form is shown, the function runs (and may
+// close it or set ModalResult), and ShowModal returns. For tests; empty restores the loop.
+using TShowModalFunction = std::function<void(TForm& form)>;
+TShowModalFunction SetShowModalFunction(TShowModalFunction function);
 
 // ---------------------------------------------------------------------------
 // A raised panel that holds other controls; its caption is drawn centred.
@@ -78,6 +97,8 @@ class TSpeedButton : public TControl {
   void SetAllowAllUp(bool allow);
   bool Flat() const { return flat_; }
   void SetFlat(bool flat);
+  // A small picture drawn instead of the caption: 32-bit pixels 0xAARRGGBB, top row first.
+  void SetGlyph(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
   TBiDiMode BiDiMode = bdLeftToRight;
   bool ParentBiDiMode = true;
   bool ShowHint = false;

@@ -96,6 +96,13 @@ int32_t GetSystemMetrics(TSystemMetric metric) {
     case SM_CYBORDER: return 1;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 17;
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+      const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+      if (!screen) return metric == SM_CXSCREEN ? 1024 : 768;
+      const QRect g = screen->geometry();
+      return metric == SM_CXSCREEN ? g.width() : g.height();
+    }
   }
   return 0;
 }

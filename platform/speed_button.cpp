@@ -1,3 +1,6 @@
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QToolButton>
 
 #include "platform/application.h"
@@ -72,6 +75,23 @@ void TSpeedButton::SetAllowAllUp(bool allow) {
 void TSpeedButton::SetFlat(bool flat) {
   flat_ = flat;
   static_cast<QToolButton*>(handle_->widget)->setAutoRaise(flat);
+}
+
+void TSpeedButton::SetGlyph(int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
+  auto* button = static_cast<QToolButton*>(handle_->widget);
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) {
+    button->setIcon(QIcon());
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return;
+  }
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int32_t x = 0; x < width; ++x) row[x] = pixels[size_t(y) * width + x];
+  }
+  button->setIcon(QIcon(QPixmap::fromImage(image)));
+  button->setIconSize(QSize(width, height));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 void TSpeedButton::Click() {

@@ -1,0 +1,13 @@
+// Linking this library makes the I/O component's ExecuteOpenDialog show this dialog.
+#include "io/dialog/open_dialog.h"
+#include "io/quorvex_io.h"
+
+namespace {
+const bool kInstalled = [] {
+  QVSetOpenDialogFunc([](TQuorvexIO& io, const TQVOpenDialogArgs& a) {
+    return QVExecuteOpenQuorvexDialog(io, a.InitialDir, a.InitialFileName, a.AlwaysAnimate, a.FilterIndex,
+                                      a.ExtendedFilters, a.Title, a.Filter, a.DefaultFilter, a.LimitToFileType);
+  });
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,327 @@
+// The open dialog driven as a user would (the file dialog's modal loop replaced by a
+// script): preview of the selected file, the zoom list, the preview check box, the
+// full-size window, and what ExecuteOpenDialog returns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/dialog/frame_strip.h"
+#include "io/dialog/interface_words.h"
+#include "io/dialog/open_dialog.h"
+#include "io/quorvex_io.h"
+#include "io/registry.h"
+#include "platform/forms.h"
+#include "platform/std_controls.h"
+#include "raster/bitmap.h"
+#include "tests/support/test_support.h"
+#include "view/quorvex_vect.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OpenDialogTest : ::testing::Test {
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("qv-dialog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    rgb24 = Copy("bmp/bmpsuite/g/rgb24.bmp", "rgb24.bmp");
+    pal8 = Copy("bmp/bmpsuite/g/pal8.bmp", "pal8.bmp");
+    savedLocale = QVUserLocale();
+    QVSetUserLocale({"en", ",", "\3"});
+  }
+  void TearDown() override {
+    SetFileDialogExecFunction(nullptr);
+    SetShowModalFunction(nullptr);
+    QVSetUserLocale(savedLocale);
+    fs::remove_all(dir);
+  }
+  std::string Copy(const std::string& conformance, const std::string& name) {
+    const fs::path target = dir / name;
+    fs::copy_file(qvtest::ConformancePath(conformance), target, fs::copy_options::overwrite_existing);
+    return target.string();
+  }
+  // Runs the dialog with `script` standing in for the user.
+  bool Run(TOpenQuorvexDialog& dialog, std::function<void(TQVFileDialog&)> script) {
+    SetFileDialogExecFunction(std::move(script));
+    return dialog.Execute();
+  }
+
+  fs::path dir;
+  std::string rgb24, pal8;
+  TQVUserLocale savedLocale;
+};
+
+std::vector<std::string> Items(TComboBox* box) {
+  std::vector<std::string> items;
+  for (int32_t i = 0; i < box->ItemCount(); ++i) items.push_back(box->ItemText(i));
+  return items;
+}
+
+TEST_F(OpenDialogTest, SelectedFileIsPreviewedFittedWithItsThreeLines) {
+  TOpenQuorvexDialog dialog(nullptr);
+  const int64_t size = static_cast<int64_t>(fs::file_size(rgb24));
+  bool ran = false;
+  EXPECT_TRUE(Run(dialog, [&](TQVFileDialog& w) {
+    ran = true;
+    // Before any selection: the zoom list is ready, "Fit" chosen, nothing previewed.
+    EXPECT_EQ(Items(dialog.ZoomCombo()), (std::vector<std::string>{"Fit", "25%", "50%", "75%", "100%", "125%",
+                                                                   "150%", "175%", "200%", "300%", "400%"}));
+    EXPECT_EQ(dialog.ZoomCombo()->ItemIndex(), 0);
+    EXPECT_FALSE(dialog.PreviewButton()->Enabled());
+    EXPECT_TRUE(dialog.PreviewCheckBox()->Visible());
+    EXPECT_EQ(dialog.PreviewCheckBox()->Caption(), "Preview");
+
+    w.SelectPath(rgb24);
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Windows Bitmap (BMP) ver.3");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "127 x 64 pixels, 16M Colors");
+    EXPECT_EQ(dialog.PicLabel(3)->Caption(), std::to_string(size / 1024) + " KB (File), 24 KB (Mem)");
+    EXPECT_EQ(dialog.InfoLabel(1)->Caption(), "");
+    EXPECT_EQ(dialog.InfoLabel(2)->Caption(), "");
+    TQuorvexVect* view = dialog.PreviewView();
+    EXPECT_EQ(view->QVBitmap()->Width(), 127);
+    EXPECT_EQ(view->QVBitmap()->Height(), 64);
+    EXPECT_TRUE(view->AutoFit());
+    EXPECT_TRUE(dialog.PreviewButton()->Enabled());
+    EXPECT_TRUE(dialog.ZoomCombo()->Enabled());
+    EXPECT_FALSE(dialog.PlayButton()->Enabled());
+    EXPECT_EQ(dialog.PreviewFrames(), 1);
+
+    // An explicit zoom, then back to "Fit".
+    dialog.ZoomCombo()->Select(8);
+    EXPECT_FALSE(view->AutoFit());
+    EXPECT_DOUBLE_EQ(view->Zoom(), 200);
+    dialog.ZoomCombo()->Select(0);
+    EXPECT_TRUE(view->AutoFit());
+    EXPECT_NE(view->Zoom(), 200);
+
+    // Another file replaces the lines.
+    w.SelectPath(pal8);
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "127 x 64 pixels, 256 Colors");
+    w.Accept();
+  }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(dialog.FileName, pal8);
+  EXPECT_EQ(dialog.Files, std::vector<std::string>{pal8});
+}
+
+TEST_F(OpenDialogTest, PathsThatCannotBePreviewedClearThePreviewAndKeepTheDialogUsable) {
+  const fs::path junk = dir / "junk.bmp";
+  std::ofstream(junk, std::ios::binary) << "BM this is not a bitmap";
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    auto expectCleared = [&](const char* what) {
+      for (int n = 1; n <= 3; ++n) EXPECT_EQ(dialog.PicLabel(n)->Caption(), "") << what;
+      EXPECT_FALSE(dialog.ZoomCombo()->Enabled()) << what;
+      EXPECT_FALSE(dialog.PlayButton()->Enabled()) << what;
+    };
+    w.SelectPath(rgb24);
+    ASSERT_NE(dialog.PicLabel(1)->Caption(), "");
+    w.SelectPath((dir / "gone.bmp").string());
+    expectCleared("missing file");
+    EXPECT_FALSE(dialog.PreviewButton()->Enabled());
+    w.SelectPath(rgb24);
+    w.SelectPath(junk.string());
+    expectCleared("unreadable file");
+    w.SelectPath(dir.string());
+    expectCleared("folder");
+    // Still usable.
+    w.SelectPath(rgb24);
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "127 x 64 pixels, 16M Colors");
+    w.Cancel();
+  });
+  EXPECT_TRUE(dialog.Files.empty());
+}
+
+TEST_F(OpenDialogTest, PreviewCheckBoxOffShowsTheHeaderOnly) {
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(rgb24);
+    dialog.PreviewCheckBox()->Click();
+    ASSERT_FALSE(dialog.PreviewCheckBox()->Checked());
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "");
+    EXPECT_FALSE(dialog.PreviewButton()->Enabled());
+    EXPECT_FALSE(dialog.ZoomCombo()->Enabled());
+    EXPECT_DOUBLE_EQ(dialog.PreviewView()->Zoom(), 100);
+    EXPECT_LE(dialog.PreviewView()->QVBitmap()->Width(), 1);
+
+    // A new selection fills the lines from the file's header; the view stays blank.
+    w.SelectPath(pal8);
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Windows Bitmap (BMP) ver.3");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "127 x 64 pixels, 256 Colors");
+    EXPECT_LE(dialog.PreviewView()->QVBitmap()->Width(), 1);
+
+    // Checked again: the selection is previewed again.
+    dialog.PreviewCheckBox()->Click();
+    EXPECT_EQ(dialog.PreviewView()->QVBitmap()->Width(), 127);
+    w.Cancel();
+  });
+}
+
+TEST_F(OpenDialogTest, FullSizePreviewWindow) {
+  TOpenQuorvexDialog dialog(nullptr);
+  std::vector<std::string> seen;
+  SetShowModalFunction([&](TForm& form) {
+    seen.push_back(form.Name() + "|" + form.Caption());
+    ASSERT_EQ(form.Controls().size(), 1u);
+    auto* view = dynamic_cast<TQuorvexVect*>(form.Controls()[0]);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->QVBitmap()->Width(), 127);
+    EXPECT_EQ(view->QVBitmap()->Height(), 64);
+    EXPECT_TRUE(view->MouseInteract().Contains(miZoom));
+    EXPECT_TRUE(view->MouseInteract().Contains(miScroll));
+    // 127 pixels wide: the image's width; 64 high: at least 100.
+    EXPECT_EQ(form.ClientWidth(), 127);
+    EXPECT_EQ(form.ClientHeight(), 100);
+    EXPECT_TRUE(form.CloseOnEscape);
+  });
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(rgb24);
+    dialog.PreviewButton()->Click();
+    w.Cancel();
+  });
+  EXPECT_EQ(seen, std::vector<std::string>{"PreviewForm|" + rgb24});
+}
+
+TEST_F(OpenDialogTest, FilterIndexFollowsTheInitialNameAndTheDefaultType) {
+  QVInitFileFormats();
+  struct Case {
+    std::string fileName;
+    TIOFileType filterDefault;
+    int32_t filterIndex;
+    int32_t expected;
+  };
+  const std::string bmpEntryPrefix = "Windows Bitmap (";
+  int32_t bmpIndex = 0;
+  {
+    const auto pairs = SplitDialogFilter(QVBuildOpenFilter(-1, qvsfImagesAndVideos, ""));
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if (pairs[i].first.rfind(bmpEntryPrefix, 0) == 0) bmpIndex = static_cast<int32_t>(i + 1);
+  }
+  ASSERT_GT(bmpIndex, 3);
+  const Case cases[] = {
+      {"", -1, 0, 1},               // 0 becomes 1
+      {"", -1, 2, 2},               // as given
+      {"", ioBMP, 0, bmpIndex},     // the default type's entry
+      {rgb24, -1, 2, 1},            // the first entry holding the extension
+      {rgb24, ioBMP, 0, bmpIndex},  // the name has the default type
+      {rgb24, ioPNG, 0, 1},         // it has not: the extension decides
+  };
+  for (const Case& c : cases) {
+    TOpenQuorvexDialog dialog(nullptr);
+    dialog.FileName = c.fileName;
+    dialog.FilterDefault = c.filterDefault;
+    dialog.FilterIndex = c.filterIndex;
+    int32_t seen = -1;
+    Run(dialog, [&](TQVFileDialog& w) {
+      seen = w.FilterIndex;
+      w.Cancel();
+    });
+    EXPECT_EQ(seen, c.expected) << c.fileName << " " << c.filterDefault << " " << c.filterIndex;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The strip of the multi-image view inside a dialog's picture pane.
+TQVFrameStrip* FindStrip(TWinControl* control) {
+  for (TControl* child : control->Controls()) {
+    if (auto* strip = dynamic_cast<TQVFrameStrip*>(child)) return strip;
+    if (auto* win = dynamic_cast<TWinControl*>(child))
+      if (TQVFrameStrip* found = FindStrip(win)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(OpenDialogTest, ExecuteOpenDialogReturnsTheFullNameOrEmptyAndTheSelectedFrame) {
+  TQuorvexIO io;
+  struct Case {
+    const char* name;
+    std::function<void(TQVFileDialog&)> script;
+    std::string result;
+    int32_t imageIndex;
+  };
+  const std::string typed = (dir / "typed-not-there.png").string();
+  const Case cases[] = {
+      {"ok", [&](TQVFileDialog& w) { w.SelectPath(rgb24); w.Accept(); }, rgb24, 0},
+      {"cancel", [&](TQVFileDialog& w) { w.SelectPath(rgb24); w.Cancel(); }, "", 7},
+      {"closed by the user", [&](TQVFileDialog&) {}, "", 7},
+      // The dialog does not demand an existing file.
+      {"typed name", [&](TQVFileDialog& w) { w.SelectPath(typed); w.Accept(); }, typed, 0},
+      {"second frame",
+       [&](TQVFileDialog& w) {
+         w.SelectPath(rgb24);
+         TQVFrameStrip* strip = FindStrip(w.SidePane());
+         ASSERT_NE(strip, nullptr);
+         strip->SetFrames(3, [](int32_t, TQVBitmap& frame) { return frame.Allocate(4, 4, qv24RGB); });
+         strip->SetSelectedFrame(1);
+         w.Accept();
+       },
+       rgb24, 1},
+  };
+  for (const Case& c : cases) {
+    io.Params().SetImageIndex(7);
+    SetFileDialogExecFunction(c.script);
+    const std::string result =
+        QVExecuteOpenQuorvexDialog(io, dir.string(), "", false, 0, "", "", "", -1, -1);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(io.Params().ImageIndex(), c.imageIndex) << c.name;
+  }
+}
+
+TEST_F(OpenDialogTest, CanCloseRefusalKeepsTheDialogOpen) {
+  TOpenQuorvexDialog dialog(nullptr);
+  int asked = 0;
+  dialog.OnCanClose = [&](TObject*, bool& canClose) { canClose = ++asked > 1; };
+  bool stillOpen = false;
+  EXPECT_TRUE(Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(rgb24);
+    w.Accept();
+    stillOpen = w.Visible();
+    w.Accept();
+  }));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(dialog.FileName, rgb24);
+}
+
+// ---------------------------------------------------------------------------
+TEST(FrameStrip, FramesAreReadOnDemandOnceAndSelectionIsClamped) {
+  TForm host;
+  TQVFrameStrip strip(&host);
+  strip.SetBounds(0, 0, 400, 200);
+  std::vector<int32_t> reads;
+  strip.SetFrames(3, [&](int32_t index, TQVBitmap& frame) {
+    reads.push_back(index);
+    return index != 1 && frame.Allocate(10 + index, 10, qv24RGB);
+  });
+  EXPECT_TRUE(reads.empty());
+  ASSERT_NE(strip.Frame(2), nullptr);
+  EXPECT_EQ(strip.Frame(2)->Width(), 12);
+  EXPECT_EQ(strip.Frame(1), nullptr);  // unreadable frame: nothing, no error
+  EXPECT_EQ(strip.Frame(1), nullptr);
+  EXPECT_EQ(strip.Frame(3), nullptr);
+  EXPECT_EQ(strip.Frame(-1), nullptr);
+  EXPECT_EQ(reads, (std::vector<int32_t>{2, 1}));
+
+  int selections = 0;
+  strip.OnSelectFrame = [&](TObject*) { ++selections; };
+  strip.SetSelectedFrame(9);
+  EXPECT_EQ(strip.SelectedFrame(), 2);
+  strip.SetSelectedFrame(-4);
+  EXPECT_EQ(strip.SelectedFrame(), 0);
+  EXPECT_EQ(selections, 2);
+  // Cells are 175 + 2 x 4 pixels wide.
+  EXPECT_EQ(strip.FrameAt(0, 10), 0);
+  EXPECT_EQ(strip.FrameAt(183, 10), 1);
+  EXPECT_EQ(strip.FrameAt(399, 10), 2);
+  EXPECT_EQ(strip.FrameAt(10, -1), -1);
+  strip.Clear();
+  EXPECT_EQ(strip.FrameCount(), 0);
+  EXPECT_EQ(strip.Frame(0), nullptr);
+}
+
+}  // namespace
