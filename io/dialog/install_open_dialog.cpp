@@ -2,12 +2,16 @@
 #include "io/dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 
-namespace {
-const bool kInstalled = [] {
+void QVInstallOpenQuorvexDialog() {
   QVSetOpenDialogFunc([](TQuorvexIO& io, const TQVOpenDialogArgs& a) {
     return QVExecuteOpenQuorvexDialog(io, a.InitialDir, a.InitialFileName, a.AlwaysAnimate, a.FilterIndex,
                                       a.ExtendedFilters, a.Title, a.Filter, a.DefaultFilter, a.LimitToFileType);
   });
+}
+
+namespace {
+const bool kInstalled = [] {
+  QVInstallOpenQuorvexDialog();
   return true;
 }();
 }  // namespace

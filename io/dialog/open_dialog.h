@@ -174,6 +174,9 @@ class TOpenQuorvexDialog : public TQVCommonDialog {
   std::unique_ptr<TQuorvexIO> fFrameIO;
 };
 
+// Makes TQuorvexIO::ExecuteOpenDialog show this dialog (done when the library is linked).
+void QVInstallOpenQuorvexDialog();
+
 // The I/O component's open dialog as the window uses it: the chosen full name or "" (and
 // the parameters' ImageIndex set to the frame picked in the preview).
 std::string QVExecuteOpenQuorvexDialog(TQuorvexIO& io, const std::string& InitialDir,

@@ -1,0 +1,69 @@
+// "Open Image" through the real open dialog, its modal loop replaced by a script.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "io/dialog/open_dialog.h"
+#include "io/quorvex_io.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/file_dialog.h"
+#include "platform/qt_handle.h"
+#include "raster/bitmap.h"
+#include "tests/support/test_support.h"
+#include "view/quorvex_vect.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) {
+  const fs::path dir = fs::temp_directory_path() / "qv-app-open-dialog";
+  fs::create_directories(dir);
+  const fs::path image = dir / "pal8.bmp";
+  fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/pal8.bmp"), image, fs::copy_options::overwrite_existing);
+
+  std::vector<std::string> boxes;
+  TMessageBoxFunction previousBox = SetMessageBoxFunction([&](const std::string& text, const std::string&, uint32_t) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  // Other tests may have replaced the dialog; the linked one is put back.
+  QVInstallOpenQuorvexDialog();
+  std::string firstFilter, title;
+  int32_t filterIndex = 0;
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    firstFilter = w.Filter.substr(0, w.Filter.find('|'));
+    filterIndex = w.FilterIndex;
+    title = w.Title;
+    w.SelectPath(image.string());
+    w.Accept();
+  });
+  Application->CreateForm(Form1);
+  Form1->Show();
+  Form1->imgview1->IO()->Params().SetImageIndex(3);
+  // As the user clicks: an exception leaving the handler reaches the default handler.
+  QTest::mouseClick(TControlHandle::Of(Form1->Button3)->widget, Qt::LeftButton);
+  SetFileDialogExecFunction(nullptr);
+  SetMessageBoxFunction(previousBox);
+
+  EXPECT_EQ(firstFilter, "All Common Graphic Files");
+  EXPECT_EQ(filterIndex, 1);
+  EXPECT_EQ(title, "");
+  // The frame picked in the preview (none: 0) is the one loaded.
+  EXPECT_EQ(Form1->imgview1->IO()->Params().ImageIndex(), 0);
+  EXPECT_EQ(Form1->imgview1->IO()->Params().FileName, image.string());
+  EXPECT_EQ(Form1->imgview1->QVBitmap()->Width(), 127);
+  EXPECT_EQ(Form1->imgview1->QVBitmap()->Height(), 64);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Cannot open file \"" + image.string() + ".lyr\". No such file or directory.");
+  delete Form1;
+  Form1 = nullptr;
+  fs::remove_all(dir);
+}
+
+}  // namespace
