@@ -406,17 +406,18 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       fMView->ThumbBorder = 4;
       fMView->SetVisible(true);
       fPlayButton->SetEnabled(true);
-      const TIOFileType frameType = type;
-      fMView->SetFrames(frameCount, [this, path, frameType](int32_t index, TQVBitmap& frame) {
-        if (OnPreviewFile) {
-          OnPreviewFile(this, fMView, 0, path);
-          return false;
-        }
-        TQuorvexIO reader;
-        reader.SetAttachedQVBitmap(&frame);
-        reader.Params().SetImageIndex(index);
-        return reader.LoadFromFile(path, frameType);
-      });
+      if (OnPreviewFile) {
+        // The handler fills the strip itself.
+        OnPreviewFile(this, fMView, 0, path);
+      } else {
+        const TIOFileType frameType = type;
+        fMView->SetFrames(frameCount, [path, frameType](int32_t index, TQVBitmap& frame) {
+          TQuorvexIO reader;
+          reader.SetAttachedQVBitmap(&frame);
+          reader.Params().SetImageIndex(index);
+          return reader.LoadFromFile(path, frameType);
+        });
+      }
       fFrames = frameCount;
       fPreviewButton->SetEnabled(true);
       fMView->SetSelectedFrame(0);
@@ -435,6 +436,10 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       params.JPEG_GetExifThumbnail = GetExifThumbnail && !FullSize;
       params.SetImageIndex(0);
       fFullSize = false;
+      // The load's progress shows across the middle of the view.
+      fProgressBar->SetBounds(fView->Left(), fView->Top() + (fView->Height() - 19) / 2, fView->Width(), 19);
+      fProgressBar->SetPosition(0);
+      fProgressBar->SetVisible(true);
       fView->LayersClear();
       bool loaded = true;
       if (OnPreviewFile) OnPreviewFile(this, fView, 0, path);
