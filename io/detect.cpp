@@ -466,7 +466,7 @@ TIOFileType FindFileFormat(const std::string& fileName, TQVFindFormatMethod meth
   if (method == ffVerifyByExtension && content != ioUnknown) {
     if (row != nullptr) {
       // Icons and cursors share one layout: the extension decides between them.
-      if (content == ioICO || content == ioCUR) return row->FileType == ioICO || row->FileType == ioCUR ? row->FileType : ioUnknown;
+      if (content == ioICO || content == ioCUR) return row->FileType;
       return content == row->FileType ? content : ioUnknown;
     }
     return content == ioAVI && ext == ".avi" ? content : ioUnknown;

@@ -380,7 +380,7 @@ bool TQuorvexIO::LoadWithReadFunction(TStream& stream, TIOFileType fileType, boo
     throw;
   }
   if (!Aborting()) {
-    staging.SwitchTo(QVBitmap());
+    if (!staging.IsEmpty()) QVReplaceImage(staging, *QVBitmap());
     AdjustDPI();
     Update();
     QVBitmap()->SetModified(false);

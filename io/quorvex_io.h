@@ -41,6 +41,9 @@ struct TQVOpenDialogArgs {
 using TQVOpenDialogFunc = std::function<std::string(TQuorvexIO& io, const TQVOpenDialogArgs& args)>;
 void QVSetOpenDialogFunc(TQVOpenDialogFunc func);
 
+// Moves a successfully read image from the loader's staging bitmap into the target.
+void QVReplaceImage(TQVBitmap& staging, TQVBitmap& target);
+
 class TQuorvexIO : public TObject {
  public:
   explicit TQuorvexIO(TObject* owner = nullptr);

@@ -33,6 +33,17 @@ TStreamHeader ReadStreamHeader(TStream& stream) {
   return h;
 }
 
+}  // namespace
+
+// The staged image becomes the target's; the target keeps its own change handler.
+void QVReplaceImage(TQVBitmap& staging, TQVBitmap& target) {
+  TNotifyEvent onChanged = target.OnChanged;
+  staging.SwitchTo(&target);
+  target.OnChanged = std::move(onChanged);
+}
+
+namespace {
+
 int64_t BytesLeft(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
   return left < 0 ? 0 : left;
@@ -59,10 +70,10 @@ void TQuorvexIO::EndSyncLoad(TIOFileType fileType, TQVBitmap& staging,
                              std::unique_ptr<TQVMask>& alpha, bool adjustDpi) {
   CheckDPI();
   const bool loaded = !Aborting();
-  if (loaded) {
-    TQVBitmap* target = QVBitmap();
-    if (alpha) staging.CopyFromTQVMask(alpha.get());
-    staging.SwitchTo(target);
+  // An image of width or height 0 loads successfully without touching the target.
+  if (loaded && !staging.IsEmpty()) {
+    if (alpha) staging.AlphaChannel()->CopyFromTQVMask(alpha.get());
+    QVReplaceImage(staging, *QVBitmap());
   }
   alpha.reset();
   if (loaded && adjustDpi) AdjustDPI();

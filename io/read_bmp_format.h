@@ -24,9 +24,10 @@ TChannel MakeChannel(uint32_t mask);
 // The channel's value scaled to 0..255 (0 for an empty channel).
 inline uint8_t ChannelValue(uint32_t word, const TChannel& c) {
   if (c.bits == 0) return 0;
-  const uint32_t v = (word & c.mask) >> c.shift;
-  if (c.bits >= 8) return static_cast<uint8_t>(v >> (c.bits - 8));
-  const uint32_t max = (1u << c.bits) - 1;
+  const uint64_t v = (word & c.mask) >> c.shift;
+  if (c.bits == 8) return static_cast<uint8_t>(v);
+  // Scaled to the nearest level, so that full scale is 255 whatever the channel's width.
+  const uint64_t max = (uint64_t{1} << c.bits) - 1;
   return static_cast<uint8_t>((v * 255 + max / 2) / max);
 }
 

@@ -1,0 +1,209 @@
+// qvdump: loads an image file exactly as "Open Image" does and writes what the view shows.
+//
+//   qvdump [--frame N] FILE        PAM (P7, RGB_ALPHA, 8 bits) on stdout; on stderr one
+//                                  line "width=W height=H frames=F format=NAME"
+//   qvdump --bench N FILE          N timed loads after one warm-up load; on stderr only
+//                                  "median_ms=X min_ms=Y"
+//
+// Exit codes: 0 loaded, 1 the file could not be read (one line on stderr, nothing on
+// stdout), 2 usage error. Each mode is one function; options are parsed into TDumpOptions,
+// so a new mode adds a field, a case in ParseArguments and its own Run function.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "io/quorvex_io.h"
+#include "io/registry.h"
+#include "raster/bitmap.h"
+
+namespace {
+
+constexpr int kExitLoaded = 0;
+constexpr int kExitUnreadable = 1;
+constexpr int kExitUsage = 2;
+
+enum class TDumpMode { Dump, Bench };
+
+struct TDumpOptions {
+  TDumpMode mode = TDumpMode::Dump;
+  int32_t frame = 0;
+  int32_t benchRuns = 0;
+  std::string fileName;
+};
+
+void PrintUsage() {
+  std::fprintf(stderr,
+               "usage: qvdump [--frame N] FILE\n"
+               "       qvdump --bench N FILE\n");
+}
+
+// A whole non-negative decimal number that fits 32 bits.
+bool ParseCount(const char* text, int32_t& value) {
+  if (text == nullptr || *text == '\0') return false;
+  int64_t v = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// False on a usage error (the caller prints the usage text).
+bool ParseArguments(int argc, char** argv, TDumpOptions& options) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg == "--frame") {
+      if (!ParseCount(next, options.frame)) return false;
+      ++i;
+    } else if (arg == "--bench") {
+      if (!ParseCount(next, options.benchRuns) || options.benchRuns < 1) return false;
+      options.mode = TDumpMode::Bench;
+      ++i;
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return false;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1 || files.front().empty()) return false;
+  options.fileName = files.front();
+  return true;
+}
+
+// Loads the file the way the window does: transparency of BMP files on, the frame chosen
+// through ImageIndex, extension first and then content. Returns an empty string on success,
+// otherwise the reason.
+std::string LoadLikeTheWindow(TQuorvexIO& io, const std::string& fileName, int32_t frame) {
+  io.Params().BMP_HandleTransparency = true;
+  io.Params().SetImageIndex(frame);
+  bool loaded = false;
+  try {
+    loaded = io.LoadFromFile(fileName, true);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unexpected failure while loading";
+  }
+  if (!loaded) return io.LastError().empty() ? "the file could not be read" : io.LastError();
+  TQVBitmap* bitmap = io.QVBitmap();
+  if (bitmap == nullptr || bitmap->IsEmpty() || bitmap->Width() <= 0 || bitmap->Height() <= 0)
+    return "the file holds an empty image (" + std::to_string(io.Params().Width) + " x " +
+           std::to_string(io.Params().Height) + ")";
+  return "";
+}
+
+// The short name of a format: its saving extension in capitals ("BMP", "JPEG").
+std::string FormatName(TIOFileType fileType) {
+  const TQVFileFormatInfo* row = QVFileFormatGetInfo(fileType);
+  if (row == nullptr) return "unknown";
+  std::string name = row->SuitableExtension.empty() ? row->FullName : row->SuitableExtension;
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == ' ') c = '_';
+  }
+  return name;
+}
+
+// The pixels as the view shows them: 8-bit RGB plus alpha (255 without an alpha channel),
+// rows from the top.
+std::vector<uint8_t> ToRGBA(TQVBitmap& bitmap) {
+  const int32_t width = bitmap.Width(), height = bitmap.Height();
+  TQVBitmap converted;
+  TQVBitmap* rgb = &bitmap;
+  if (bitmap.PixelFormat() != qv24RGB) {
+    converted.Allocate(width, height, qv24RGB);
+    converted.CopyAndConvertFormat(&bitmap);
+    rgb = &converted;
+  }
+  TQVBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.AlphaChannelOpt() : nullptr;
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto* src = static_cast<const uint8_t*>(rgb->Scanline(y));
+    const auto* a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->Scanline(y)) : nullptr;
+    uint8_t* dst = out.data() + static_cast<size_t>(y) * width * 4;
+    for (int32_t x = 0; x < width; ++x) {
+      dst[4 * x] = src[3 * x + 2];
+      dst[4 * x + 1] = src[3 * x + 1];
+      dst[4 * x + 2] = src[3 * x];
+      dst[4 * x + 3] = a != nullptr ? a[x] : 255;
+    }
+  }
+  return out;
+}
+
+int Fail(const std::string& fileName, const std::string& why) {
+  std::fprintf(stderr, "qvdump: %s: %s\n", fileName.c_str(), why.c_str());
+  return kExitUnreadable;
+}
+
+int RunDump(const TDumpOptions& options) {
+  TQVBitmap target;
+  TQuorvexIO io;
+  io.SetAttachedQVBitmap(&target);
+  const std::string why = LoadLikeTheWindow(io, options.fileName, options.frame);
+  if (!why.empty()) return Fail(options.fileName, why);
+  const std::vector<uint8_t> rgba = ToRGBA(target);
+  std::string header = "P7\nWIDTH " + std::to_string(target.Width()) + "\nHEIGHT " +
+                       std::to_string(target.Height()) +
+                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size() ||
+      std::fwrite(rgba.data(), 1, rgba.size(), stdout) != rgba.size() || std::fflush(stdout) != 0)
+    return Fail(options.fileName, "cannot write the image to standard output");
+  std::fprintf(stderr, "width=%d height=%d frames=%d format=%s\n", target.Width(), target.Height(),
+               std::max<int32_t>(1, io.Params().ImageCount()), FormatName(io.Params().FileType).c_str());
+  return kExitLoaded;
+}
+
+int RunBench(const TDumpOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> times;
+  times.reserve(static_cast<size_t>(options.benchRuns));
+  for (int32_t run = 0; run <= options.benchRuns; ++run) {
+    // Each load starts from a fresh component and bitmap, as a new "Open Image" would.
+    TQVBitmap target;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&target);
+    const Clock::time_point start = Clock::now();
+    const std::string why = LoadLikeTheWindow(io, options.fileName, options.frame);
+    const Clock::time_point stop = Clock::now();
+    if (!why.empty()) return Fail(options.fileName, why);
+    if (run > 0) times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  const double median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  std::fprintf(stderr, "median_ms=%.3f min_ms=%.3f\n", median, times.front());
+  return kExitLoaded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TDumpOptions options;
+  if (!ParseArguments(argc, argv, options)) {
+    PrintUsage();
+    return kExitUsage;
+  }
+  try {
+    switch (options.mode) {
+      case TDumpMode::Dump: return RunDump(options);
+      case TDumpMode::Bench: return RunBench(options);
+    }
+  } catch (const std::exception& e) {
+    return Fail(options.fileName, e.what());
+  } catch (...) {
+    return Fail(options.fileName, "unexpected failure");
+  }
+  return kExitUsage;
+}
