@@ -74,6 +74,7 @@ class TBMPReader {
   void FillParams();
   bool CheckSupported();
   TQVPixelFormat ChooseFormat() const;
+  bool IsGrey16() const;
   bool Step(int32_t fileRow);
   void FillUndefined();
 
@@ -276,6 +277,14 @@ bool TBMPReader::CheckSupported() {
   return false;
 }
 
+// 16-bit words are grey levels when one of the masks spans all 32 bits.
+bool TBMPReader::IsGrey16() const {
+  if (h_.bitCount != 16 || !h_.haveMasks) return false;
+  for (int i = 0; i < 3; ++i)
+    if (MakeChannel(h_.masks[i]).bits == 32) return true;
+  return false;
+}
+
 TQVPixelFormat TBMPReader::ChooseFormat() const {
   const bool blackWhite =
       paletteCount_ == 2 && ((lut_.entries[0] == TRGB{0, 0, 0} && lut_.entries[1] == TRGB{255, 255, 255}) ||
@@ -286,6 +295,7 @@ TQVPixelFormat TBMPReader::ChooseFormat() const {
       if (blackWhite || paletteCount_ == 0) return qv1g;
       return native_ ? qv8p : qv24RGB;
     case 2: case 4: case 8: return native_ ? qv8p : qv24RGB;
+    case 16: return native_ && IsGrey16() ? qv16g : qv24RGB;
     default: return qv24RGB;
   }
 }
@@ -487,6 +497,10 @@ void TBMPReader::ReadBitfieldRows() {
         }
         continue;
       }
+    } else if (grey && bmp_.PixelFormat() == qv16g) {
+      // Native: the grey levels as they are.
+      auto* out = reinterpret_cast<uint16_t*>(row);
+      for (int32_t x = 0; x < width; ++x) out[x] = Get16(src + 2 * x);
     } else if (grey) {
       for (int32_t x = 0; x < width; ++x) {
         const uint8_t high = src[2 * x + 1];

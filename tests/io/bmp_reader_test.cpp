@@ -207,6 +207,7 @@ TEST(BmpReader, SixteenBitLayouts) {
       {"5-5-5 one step of blue", 0, {}, 0x0001, 0xFF000008},
       {"5-6-5 green keeps 6 bits", 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0xFF00FF00},
       {"5-6-5 one step of green", 3, {0xF800, 0x07E0, 0x001F}, 0x0020, 0xFF000400},
+      {"a mask of all 32 bits: grey levels", 3, {0xFFFFFFFF, 0, 0}, 0xAB12, 0xFFABABAB},
   };
   for (const Case& c : cases) {
     TBmpSpec spec;
@@ -222,6 +223,18 @@ TEST(BmpReader, SixteenBitLayouts) {
     EXPECT_EQ(r->params.BitsPerSample, 5);
     EXPECT_EQ(r->params.SamplesPerPixel, 3);
   }
+  // Native pixel format keeps grey words whole.
+  TBmpSpec grey;
+  grey.bits = 16;
+  grey.width = 1;
+  grey.height = 1;
+  grey.compression = 3;
+  grey.masks = {0xFFFFFFFF, 0, 0};
+  grey.pixels = {0x12, 0xAB, 0, 0};
+  auto g = Read(grey.Build(), false, /*native=*/true);
+  ASSERT_TRUE(g->ok);
+  ASSERT_EQ(g->bitmap.PixelFormat(), qv16g);
+  EXPECT_EQ(g->bitmap.Pixels_qv16g(0, 0), 0xAB12);
 }
 
 TBmpSpec Rle8(int32_t width, int32_t height, std::vector<uint8_t> data) {
