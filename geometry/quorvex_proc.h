@@ -62,6 +62,15 @@ class TQuorvexProc : public TObject {
   void Rotate(double Angle, bool AntiAlias, TQVAntialiasMode AntiAliasMode,
               TColor BackgroundColor = -1);
 
+  // --- cropping (quorvex_proc_crop.cpp)
+  // Crops the attached bitmap (and its alpha channel) to the inclusive rectangle, cut to the
+  // image first. Nothing for an inverted rectangle or the whole image.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Crop(const TRect& rect);
+  // Crops to the visible area (QVGetVisibleArea), without recording an undo step; nothing
+  // when no pixel is visible.
+  void CropTransparentBorder();
+
   // Calls OnAttachedUpdate when assigned.
   void Update();
 

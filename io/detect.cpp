@@ -360,7 +360,8 @@ bool QVTryLYR(TStream& stream) {
   TPositionKeeper keep(stream);
   const std::vector<uint8_t> b = Peek(stream, keep.Start(), 25);
   if (std::memcmp(b.data(), "QUORVEXLAYERS", 13) != 0) return false;
-  return static_cast<int32_t>(U32(b.data() + 13, false)) > 0;
+  // The layer count follows the version and the storage code.
+  return static_cast<int32_t>(U32(b.data() + 21, false)) > 0;
 }
 
 bool QVTryALL(TStream& stream) {

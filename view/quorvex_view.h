@@ -31,6 +31,7 @@
 class TQuorvexIO;
 class TQuorvexProc;
 class TStream;
+class TLayersInput;
 
 class TQuorvexView : public TQVView, public TQVIOAttachment {
   friend class TQVLayer;
@@ -362,6 +363,14 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   // Paints pending areas now (the direct paint of scrolling and zooming).
   void PaintNow();
   void DestroyIO();
+  // Layer indices an operation over `layer` works on: -1 all, -2 the selected, else that one
+  // (none when outside the list).
+  std::vector<int32_t> ChosenLayers(int32_t layer);
+  class TLayerWorkScope;
+  // The layers file (layers_file_read.cpp, layers_file_write.cpp).
+  void FinishLayersLoad();
+  std::unique_ptr<TQVBitmap> ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer, bool isMask);
+  static void CheckLayersStorageCode(int32_t code);
 
   TQVViewGeometry fGeom;
   TQVBitmap* fQVBitmap = nullptr;  // working bitmap: the current layer's

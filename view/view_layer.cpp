@@ -260,3 +260,7 @@ int32_t TQVLayer::ConvYBmp2Scr(int32_t layerBitmapY) {
   const int32_t shift = TruncInt32(static_cast<Extended>(PosY()) * fOwner->ZoomY() / 100);
   return TruncInt32(static_cast<Extended>(fOwner->YBmp2Scr(y)) + shift);
 }
+
+void TQVLayer::SetRotateStored(double v) {
+  fRotate = std::isfinite(v) ? v : 0;
+}

@@ -94,6 +94,9 @@ class TQVLayer {
   double Rotate() const { return fRotate; }
   // Whole turns (360, -720, ...) are stored as 0; any other value unchanged.
   void SetRotate(double v);
+  // Stores a finite angle as it is, whole turns included (as a layers file holds it); a
+  // value that is not finite is stored as 0.
+  void SetRotateStored(double v);
   bool Selected();
   void SetSelected(bool v);
   // The stored selected flag, whatever the view's multi-selection option.
@@ -118,6 +121,12 @@ class TQVLayer {
   // Replaces the user data with an owned copy of `size` bytes (none when size <= 0).
   void SetUserDataCopy(const void* data, int32_t size);
   void FreeUserData();
+
+  // The layer information record of undo snapshots: settings, identity and, when asked,
+  // the bitmap's raw stream form (layer_info.cpp). LoadInfo raises EQVException for a
+  // damaged record and then leaves the layer as it was.
+  void SaveInfo(TStream* Stream, bool saveBitmap);
+  void LoadInfo(TStream* Stream);
 
   // --- public fields
   TQVBitmap* Bitmap = nullptr;

@@ -19,39 +19,8 @@ void TQuorvexView::AfterDrawLayer(int32_t layerIndex, TQVBitmap* ABitmap, const 
   (void)layerIndex, (void)ABitmap, (void)UpdRect;
 }
 
-void TQuorvexView::LayersFixSizes(int32_t layer) {
-  (void)layer;
-}
-
-void TQuorvexView::LayersFixRotations(int32_t layer) {
-  (void)layer;
-}
-
-void TQuorvexView::LayersFixBorders(int32_t layer) {
-  (void)layer;
-}
-
 void TQuorvexView::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
   (void)Value, (void)bSelectedOnly, (void)bFixRotations;
-}
-
-bool TQuorvexView::LayersLoadFromFile(const std::string& FileName) {
-  // Opening raises the file-open error for a missing or unreadable file.
-  TFileStream stream(FileName, TFileStream::fmOpenRead, true);
-  return LayersLoadFromStream(&stream);
-}
-
-bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
-  (void)Stream;
-  return false;
-}
-
-void TQuorvexView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
-  (void)FileName, (void)CompressionFormat;
-}
-
-void TQuorvexView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat) {
-  (void)Stream, (void)CompressionFormat;
 }
 
 void TQuorvexView::LayersDrawTo(TQVBitmap* Destination) {
