@@ -13,9 +13,12 @@
 #include "io/dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 #include "io/registry.h"
+#include "io/io_params.h"
+#include "platform/core/colors.h"
 #include "platform/forms.h"
 #include "platform/std_controls.h"
 #include "raster/bitmap.h"
+#include "raster/stream.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -251,16 +254,6 @@ TEST_F(OpenDialogTest, ExecuteOpenDialogReturnsTheFullNameOrEmptyAndTheSelectedF
       {"closed by the user", [&](TQVFileDialog&) {}, "", 7},
       // The dialog does not demand an existing file.
       {"typed name", [&](TQVFileDialog& w) { w.SelectPath(typed); w.Accept(); }, typed, 0},
-      {"second frame",
-       [&](TQVFileDialog& w) {
-         w.SelectPath(rgb24);
-         TQVFrameStrip* strip = FindStrip(w.SidePane());
-         ASSERT_NE(strip, nullptr);
-         strip->SetFrames(3, [](int32_t, TQVBitmap& frame) { return frame.Allocate(4, 4, qv24RGB); });
-         strip->SetSelectedFrame(1);
-         w.Accept();
-       },
-       rgb24, 1},
   };
   for (const Case& c : cases) {
     io.Params().SetImageIndex(7);
@@ -289,6 +282,129 @@ TEST_F(OpenDialogTest, CanCloseRefusalKeepsTheDialogOpen) {
 }
 
 // ---------------------------------------------------------------------------
+// A multi-frame format of the test's own, registered as a plug-in under the video type:
+// "QVMF", the frame count, then nothing; frame i is (4 + i) x 2 pixels of grey i x 40.
+struct MultiFrameFormat {
+  MultiFrameFormat() {
+    TQVFileFormatInfo row;
+    row.FileType = ioAVI;
+    row.FullName = "Test frames";
+    row.Extensions = "AVI";
+    row.InternalFormat = false;
+    row.TryFunction = [](TStream& stream, TIOFileType) {
+      char magic[4] = {};
+      return stream.Read(magic, 4) == 4 && std::string(magic, 4) == "QVMF";
+    };
+    row.ReadFunction = [](TStream& stream, TQVBitmap& bitmap, TIOParams& params, TProgressRec& progress, bool preview) {
+      uint8_t header[5] = {};
+      if (stream.Read(header, 5) != 5 || std::string(reinterpret_cast<char*>(header), 4) != "QVMF") {
+        progress.Fail("not a test clip");
+        return;
+      }
+      const int32_t count = header[4], index = params.ImageIndex();
+      if (index < 0 || index >= count) {
+        progress.Fail("not a test clip");
+        return;
+      }
+      params.SetImageCount(count);
+      params.Width = params.OriginalWidth = 4 + index;
+      params.Height = params.OriginalHeight = 2;
+      params.SamplesPerPixel = 3;
+      params.BitsPerSample = 8;
+      if (preview) return;
+      bitmap.Allocate(4 + index, 2, qv24RGB);
+      bitmap.Fill(static_cast<double>(RGBColor(uint8_t(index * 40), uint8_t(index * 40), uint8_t(index * 40))));
+    };
+    QVFileFormatAdd(row);
+  }
+  ~MultiFrameFormat() { QVFileFormatRemove(ioAVI); }
+};
+
+TEST_F(OpenDialogTest, MultiFrameFileGoesToTheStripAndThePickedFrameIsLoaded) {
+  QVInitFileFormats();
+  MultiFrameFormat format;
+  const fs::path clip = dir / "clip.avi";
+  std::ofstream(clip, std::ios::binary) << "QVMF" << char(3);
+
+  TQuorvexIO io;
+  io.Params().SetImageIndex(0);
+  int shown = 0;
+  SetShowModalFunction([&](TForm& form) {
+    ++shown;
+    auto* view = dynamic_cast<TQuorvexVect*>(form.Controls().at(0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->QVBitmap()->Width(), 6);  // the selected frame
+  });
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    w.SelectPath(clip.string());
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    auto* panel = strip->Parent();
+    TLabel* size = nullptr;
+    TSpeedButton *preview = nullptr, *play = nullptr;
+    TQuorvexVect* view = nullptr;
+    for (TControl* c : panel->Controls()) {
+      if (c->Name() == "PicLabel2") size = dynamic_cast<TLabel*>(c);
+      if (c->Name() == "PreviewButton") preview = dynamic_cast<TSpeedButton*>(c);
+      if (c->Name() == "PlayButton") play = dynamic_cast<TSpeedButton*>(c);
+      if (c->Name() == "QuorvexView") view = dynamic_cast<TQuorvexVect*>(c);
+    }
+    ASSERT_TRUE(size && preview && play && view);
+    EXPECT_TRUE(strip->Visible());
+    EXPECT_FALSE(view->Visible());
+    EXPECT_EQ(strip->FrameCount(), 3);
+    EXPECT_EQ(strip->SelectedFrame(), 0);
+    EXPECT_EQ(size->Caption(), "4 x 2 pixels, 3 frames, 16M Colors");
+    EXPECT_TRUE(play->Enabled());
+    EXPECT_TRUE(preview->Enabled());
+
+    // Picking a frame shows its parameters.
+    strip->SetSelectedFrame(2);
+    EXPECT_EQ(size->Caption(), "6 x 2 pixels, 3 frames, 16M Colors");
+    ASSERT_NE(strip->Frame(2), nullptr);
+    EXPECT_EQ(strip->Frame(2)->Width(), 6);
+
+    // Playing: one frame fills the view, the preview button waits.
+    play->Click();
+    EXPECT_TRUE(strip->Playing());
+    EXPECT_FALSE(preview->Enabled());
+    EXPECT_EQ(strip->ThumbWidth, strip->Width() - 4);
+    EXPECT_EQ(strip->ThumbBorder, 0);
+    play->Click();
+    EXPECT_FALSE(strip->Playing());
+    EXPECT_TRUE(preview->Enabled());
+    EXPECT_EQ(strip->ThumbWidth, 175);
+    strip->SetSelectedFrame(2);
+    preview->Click();
+    w.Accept();
+  });
+  EXPECT_EQ(QVExecuteOpenQuorvexDialog(io, "", "", false, 0, "", "", "", -1, -1), clip.string());
+  EXPECT_EQ(io.Params().ImageIndex(), 2);
+  EXPECT_EQ(shown, 1);
+  // The window's load then reads that frame.
+  TQVBitmap target;
+  io.SetAttachedQVBitmap(&target);
+  ASSERT_TRUE(io.LoadFromFile(clip.string(), true));
+  EXPECT_EQ(target.Width(), 6);
+}
+
+TEST_F(OpenDialogTest, WithoutShowAllFramesAMultiFrameFileIsPreviewedAsOneImage) {
+  QVInitFileFormats();
+  MultiFrameFormat format;
+  const fs::path clip = dir / "clip.avi";
+  std::ofstream(clip, std::ios::binary) << "QVMF" << char(2);
+  TOpenQuorvexDialog dialog(nullptr);
+  dialog.ShowAllFrames = false;
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(clip.string());
+    EXPECT_FALSE(dialog.MultiView()->Visible());
+    EXPECT_EQ(dialog.PreviewView()->QVBitmap()->Width(), 4);
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Test frames (AVI)");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "4 x 2 pixels, 2 frames, 16M Colors");
+    w.Cancel();
+  });
+}
+
 TEST(FrameStrip, FramesAreReadOnDemandOnceAndSelectionIsClamped) {
   TForm host;
   TQVFrameStrip strip(&host);
