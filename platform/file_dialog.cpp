@@ -223,6 +223,8 @@ bool TQVFileDialog::Execute() {
   d->setDirectory(dir.isEmpty() ? QDir::currentPath() : dir);
   if (!FileName.empty()) d->selectFile(QString::fromStdString(FileName));
 
+  if (auto* places = d->findChild<QWidget*>("sidebar")) places->setVisible(ShowPlaces);
+  if (ListMode != lmDefault) d->setViewMode(ListMode == lmList ? QFileDialog::List : QFileDialog::Detail);
   impl_->running = true;
   QPointer<QFileDialog> guard(d);
   QTimer::singleShot(0, d, [this] {

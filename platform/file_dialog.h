@@ -31,6 +31,10 @@ class TQVFileDialog : public TObject {
   std::string Filter;
   int32_t FilterIndex = 1;  // 1-based; follows the user's choice
   bool MultiSelect = false;
+  // The column of places on the left, and the file list as names only or with details.
+  bool ShowPlaces = true;
+  enum TListMode { lmDefault, lmList, lmDetails };
+  TListMode ListMode = lmDefault;
 
   // --- the owner's areas (exist from construction; attached to the dialog's window)
   TWinControl* SidePane() const;

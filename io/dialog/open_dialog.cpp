@@ -244,6 +244,12 @@ bool TOpenQuorvexDialog::DoExecute() {
   w.FileName = FileName;
   w.Filter = Filter;
   w.MultiSelect = Options.Contains(ofAllowMultiSelect);
+  w.ShowPlaces = ShowPlacesBar;
+  switch (FileListViewMode) {
+    case qvlvDefault: w.ListMode = TQVFileDialog::lmDefault; break;
+    case qvlvDetails: w.ListMode = TQVFileDialog::lmDetails; break;
+    default: w.ListMode = TQVFileDialog::lmList; break;
+  }
 
   int32_t index = FilterIndex;
   if (!FileName.empty()) {

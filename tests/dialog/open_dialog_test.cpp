@@ -1,6 +1,10 @@
 // The open dialog driven as a user would (the file dialog's modal loop replaced by a
 // script): preview of the selected file, the zoom list, the preview check box, the
 // full-size window, and what ExecuteOpenDialog returns.
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "io/io_params.h"
 #include "platform/core/colors.h"
 #include "platform/forms.h"
+#include "platform/qt_handle.h"
 #include "platform/std_controls.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
@@ -180,7 +185,11 @@ TEST_F(OpenDialogTest, FullSizePreviewWindow) {
     // 127 pixels wide: the image's width; 64 high: at least 100.
     EXPECT_EQ(form.ClientWidth(), 127);
     EXPECT_EQ(form.ClientHeight(), 100);
-    EXPECT_TRUE(form.CloseOnEscape);
+    // Escape closes it.
+    QWidget* window = TControlHandle::Of(&form)->widget;
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
   });
   Run(dialog, [&](TQVFileDialog& w) {
     w.SelectPath(rgb24);
@@ -225,6 +234,39 @@ TEST_F(OpenDialogTest, FilterIndexFollowsTheInitialNameAndTheDefaultType) {
       w.Cancel();
     });
     EXPECT_EQ(seen, c.expected) << c.fileName << " " << c.filterDefault << " " << c.filterIndex;
+  }
+}
+
+TEST_F(OpenDialogTest, ChangingTheFileTypeTellsTheOwnerAndSetsTheDefaultExtension) {
+  TOpenQuorvexDialog dialog(nullptr);
+  std::vector<int32_t> changes;
+  dialog.OnTypeChange = [&](TObject*) { changes.push_back(dialog.FilterIndex); };
+  std::string defaultExt;
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectFilter(3);  // JPEG
+    defaultExt = w.DefaultExt;
+    w.SelectFilter(3);  // unchanged: no notification
+    w.SelectFilter(2);  // all files: "*.*" gives no extension
+    w.Cancel();
+  });
+  EXPECT_EQ(changes, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(defaultExt, "jpg");
+}
+
+TEST_F(OpenDialogTest, PlacesBarAndListModeReachTheWindow) {
+  for (const bool places : {true, false}) {
+    TOpenQuorvexDialog dialog(nullptr);
+    dialog.ShowPlacesBar = places;
+    dialog.FileListViewMode = places ? qvlvList : qvlvDetails;
+    Run(dialog, [&](TQVFileDialog& w) {
+      auto* window = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(window, nullptr);
+      QWidget* sidebar = window->findChild<QWidget*>("sidebar");
+      ASSERT_NE(sidebar, nullptr);
+      EXPECT_EQ(sidebar->isVisible(), places);
+      EXPECT_EQ(window->viewMode(), places ? QFileDialog::List : QFileDialog::Detail);
+      w.Cancel();
+    });
   }
 }
 
