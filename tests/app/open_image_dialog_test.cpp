@@ -66,4 +66,48 @@ TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) 
   fs::remove_all(dir);
 }
 
+TEST(OpenImageDialog, WithItsLayersFileTheStoredLayersReplaceTheImageAndTheViewIsFitted) {
+  const fs::path dir = fs::temp_directory_path() / "qv-app-open-dialog-layers";
+  fs::create_directories(dir);
+  const fs::path image = dir / "rgb24.bmp";
+  fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
+  {
+    // A stack of two small layers saved beside the image.
+    TQuorvexVect stored;
+    stored.SetLegacyBitmap(false);
+    ASSERT_TRUE(stored.QVBitmap()->Allocate(30, 20, qv24RGB));
+    auto* top = new TQVBitmap(8, 6, qv24RGB);
+    stored.LayersAdd(top, false);
+    stored.LayersSaveToFile(image.string() + ".lyr", -1);
+  }
+
+  std::vector<std::string> boxes;
+  TMessageBoxFunction previousBox = SetMessageBoxFunction([&](const std::string& text, const std::string&, uint32_t) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  QVInstallOpenQuorvexDialog();
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    w.SelectPath(image.string());
+    w.Accept();
+  });
+  Application->CreateForm(Form1);
+  Form1->Show();
+  QTest::mouseClick(TControlHandle::Of(Form1->Button3)->widget, Qt::LeftButton);
+  SetFileDialogExecFunction(nullptr);
+  SetMessageBoxFunction(previousBox);
+
+  TQuorvexVect* view = Form1->imgview1;
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(view->LayersCount(), 2);
+  EXPECT_EQ(view->GetLayer(0)->Bitmap->Width(), 30);
+  EXPECT_EQ(view->GetLayer(1)->Bitmap->Width(), 8);
+  // Fitted, the small image enlarged.
+  EXPECT_GT(view->Zoom(), 100);
+  EXPECT_DOUBLE_EQ(view->Zoom(), view->GetFitValue());
+  delete Form1;
+  Form1 = nullptr;
+  fs::remove_all(dir);
+}
+
 }  // namespace
