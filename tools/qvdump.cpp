@@ -4,11 +4,16 @@
 //                                  line "width=W height=H frames=F format=NAME"
 //   qvdump --bench N FILE          N timed loads after one warm-up load; on stderr only
 //                                  "median_ms=X min_ms=Y"
+//   qvdump --layers FILE.lyr       the layer stack of a layers file as the view reads it
+//                                  (bitmaps in their stored formats), one line per layer
+//                                  on stdout
+//   qvdump --layers --layer I FILE.lyr   layer I's bitmap with its alpha, as PAM on stdout
 //
 // Exit codes: 0 loaded, 1 the file could not be read (one line on stderr, nothing on
 // stdout), 2 usage error. Each mode is one function; options are parsed into TDumpOptions,
 // so a new mode adds a field, a case in ParseArguments and its own Run function.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +24,9 @@
 
 #include "io/quorvex_io.h"
 #include "io/registry.h"
+#include "platform/application.h"
 #include "raster/bitmap.h"
+#include "view/quorvex_vect.h"
 
 namespace {
 
@@ -27,19 +34,21 @@ constexpr int kExitLoaded = 0;
 constexpr int kExitUnreadable = 1;
 constexpr int kExitUsage = 2;
 
-enum class TDumpMode { Dump, Bench };
+enum class TDumpMode { Dump, Bench, Layers };
 
 struct TDumpOptions {
   TDumpMode mode = TDumpMode::Dump;
   int32_t frame = 0;
   int32_t benchRuns = 0;
+  int32_t layer = -1;  // with --layers: the layer whose bitmap is written
   std::string fileName;
 };
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: qvdump [--frame N] FILE\n"
-               "       qvdump --bench N FILE\n");
+               "       qvdump --bench N FILE\n"
+               "       qvdump --layers [--layer I] FILE.lyr\n");
 }
 
 // A whole non-negative decimal number that fits 32 bits.
@@ -68,6 +77,11 @@ bool ParseArguments(int argc, char** argv, TDumpOptions& options) {
       if (!ParseCount(next, options.benchRuns) || options.benchRuns < 1) return false;
       options.mode = TDumpMode::Bench;
       ++i;
+    } else if (arg == "--layers") {
+      options.mode = TDumpMode::Layers;
+    } else if (arg == "--layer") {
+      if (!ParseCount(next, options.layer)) return false;
+      ++i;
     } else if (arg == "--") {
       for (++i; i < argc; ++i) files.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -77,6 +91,7 @@ bool ParseArguments(int argc, char** argv, TDumpOptions& options) {
     }
   }
   if (files.size() != 1 || files.front().empty()) return false;
+  if (options.layer >= 0 && options.mode != TDumpMode::Layers) return false;
   options.fileName = files.front();
   return true;
 }
@@ -147,19 +162,23 @@ int Fail(const std::string& fileName, const std::string& why) {
   return kExitUnreadable;
 }
 
+// The bitmap as PAM (P7, RGB_ALPHA, 8 bits) on stdout; false when it could not be written.
+bool WritePam(TQVBitmap& bitmap) {
+  const std::vector<uint8_t> rgba = ToRGBA(bitmap);
+  std::string header = "P7\nWIDTH " + std::to_string(bitmap.Width()) + "\nHEIGHT " +
+                       std::to_string(bitmap.Height()) +
+                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  return std::fwrite(header.data(), 1, header.size(), stdout) == header.size() &&
+         std::fwrite(rgba.data(), 1, rgba.size(), stdout) == rgba.size() && std::fflush(stdout) == 0;
+}
+
 int RunDump(const TDumpOptions& options) {
   TQVBitmap target;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&target);
   const std::string why = LoadLikeTheWindow(io, options.fileName, options.frame);
   if (!why.empty()) return Fail(options.fileName, why);
-  const std::vector<uint8_t> rgba = ToRGBA(target);
-  std::string header = "P7\nWIDTH " + std::to_string(target.Width()) + "\nHEIGHT " +
-                       std::to_string(target.Height()) +
-                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size() ||
-      std::fwrite(rgba.data(), 1, rgba.size(), stdout) != rgba.size() || std::fflush(stdout) != 0)
-    return Fail(options.fileName, "cannot write the image to standard output");
+  if (!WritePam(target)) return Fail(options.fileName, "cannot write the image to standard output");
   std::fprintf(stderr, "width=%d height=%d frames=%d format=%s\n", target.Width(), target.Height(),
                std::max<int32_t>(1, io.Params().ImageCount()), FormatName(io.Params().FileType).c_str());
   return kExitLoaded;
@@ -187,6 +206,53 @@ int RunBench(const TDumpOptions& options) {
   return kExitLoaded;
 }
 
+// Shortest decimal text that reads back as the same double.
+std::string Shortest(double v) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof(text), v);
+  return std::string(text, result.ptr);
+}
+
+std::string DescribeLayer(int32_t index, TQVLayer& layer) {
+  TQVBitmap* b = layer.Bitmap;
+  const int32_t bw = b != nullptr ? b->Width() : 0, bh = b != nullptr ? b->Height() : 0;
+  return "layer=" + std::to_string(index) + " width=" + std::to_string(layer.Width()) +
+         " height=" + std::to_string(layer.Height()) + " bitmap=" + std::to_string(bw) + "x" +
+         std::to_string(bh) + " posx=" + std::to_string(layer.PosX()) + " posy=" +
+         std::to_string(layer.PosY()) + " rotate=" + Shortest(layer.Rotate()) +
+         " centerx=" + Shortest(layer.RotateCenterX) + " centery=" + Shortest(layer.RotateCenterY) +
+         " visible=" + (layer.Visible ? "1" : "0") + " locked=" + (layer.Locked ? "1" : "0") +
+         " selected=" + (layer.SelectedFlag() ? "1" : "0") + " selectable=" +
+         (layer.Selectable ? "1" : "0") + " transparency=" + std::to_string(layer.Transparency) +
+         " opacity=" + Shortest(layer.Opacity) + " operation=" + std::to_string(layer.Operation) +
+         " format=" + QVPixelFormatName(b != nullptr ? b->PixelFormat() : qvnull) +
+         " alpha=" + (b != nullptr && b->HasAlphaChannel() ? "1" : "0");
+}
+
+int RunLayers(const TDumpOptions& options) {
+  // The view is a window control: a tool without a screen draws off screen.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Application->Initialize();
+  TQuorvexVect view;
+  // The stored pixel formats, not the window's platform bitmaps.
+  view.SetLegacyBitmap(false);
+  if (!view.LayersLoadFromFile(options.fileName)) return Fail(options.fileName, "not a layers file");
+  if (options.layer >= 0) {
+    if (options.layer >= view.LayersCount())
+      return Fail(options.fileName, "there is no layer " + std::to_string(options.layer) + " (the file holds " +
+                                        std::to_string(view.LayersCount()) + ")");
+    TQVBitmap* bitmap = view.GetLayer(options.layer)->Bitmap;
+    if (bitmap == nullptr || bitmap->IsEmpty()) return Fail(options.fileName, "the layer's bitmap is empty");
+    if (!WritePam(*bitmap)) return Fail(options.fileName, "cannot write the image to standard output");
+    return kExitLoaded;
+  }
+  std::string text;
+  for (int32_t i = 0; i < view.LayersCount(); ++i) text += DescribeLayer(i, *view.GetLayer(i)) + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail(options.fileName, "cannot write to standard output");
+  return kExitLoaded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +265,7 @@ int main(int argc, char** argv) {
     switch (options.mode) {
       case TDumpMode::Dump: return RunDump(options);
       case TDumpMode::Bench: return RunBench(options);
+      case TDumpMode::Layers: return RunLayers(options);
     }
   } catch (const std::exception& e) {
     return Fail(options.fileName, e.what());
