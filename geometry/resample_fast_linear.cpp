@@ -85,8 +85,16 @@ void RefVertical(const std::vector<const T*>& rows, const TLinearAxis& a, int32_
 // Truncating division by 131072 of a value of either sign.
 inline int32_t DivOne(int32_t v) { return (v + ((v >> 31) & (kOne - 1))) >> 17; }
 
+// clang cannot clone function templates for several targets: there the template is built
+// for the default target only (the fuzzing and sanitizer builds).
+#if defined(__clang__)
+#define QV_TEMPLATE_CLONES
+#else
+#define QV_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 template <int C>
-__attribute__((target_clones("avx2", "default"))) void FastRow(const uint8_t* s, uint8_t* out,
+QV_TEMPLATE_CLONES void FastRow(const uint8_t* s, uint8_t* out,
                                                                const TLinearAxis& a, int32_t dstW) {
   const int32_t* start = a.start.data();
   const int32_t* end = a.end.data();
