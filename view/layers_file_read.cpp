@@ -117,7 +117,13 @@ bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
   for (int32_t i = LayersCount() - 1; i >= 1; --i) LayersRemove(i);
   SetLayersCurrent(0);
   for (int32_t q = 0; q < count; ++q) {
-    if (q > 0) LayersAdd();
+    if (q > 0) {
+      // A new top layer whose bitmap is kept where the current one is (a platform bitmap in
+      // the window's view), without first allocating and clearing the current one's size.
+      auto* bitmap = new TQVBitmap();
+      if (!fQVBitmap->IsVirtual()) bitmap->SetLocation(fQVBitmap->Location());
+      LayersAdd(bitmap, false);
+    }
     LayersTakeDecodedBitmap(*staged[q].bitmap, fQVBitmap);
     staged[q].bitmap.reset();
   }
