@@ -13,6 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QVReaderLimits().MaxDimension = 1 << 14;
   QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
+  QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
   if (size < 1) return 0;
   const uint8_t options = data[0];
   ++data;

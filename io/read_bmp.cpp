@@ -528,12 +528,8 @@ void TBMPReader::ReadBitfieldRows() {
   if (!wantAlpha || rowsRead == 0 || allOpaque || allClear) return;
   if (!alpha_) alpha_ = std::make_unique<TQVMask>();
   alpha_->AllocateBits(width, height, 8);
-  alpha_->Fill(255);
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* src = alphaRows + static_cast<size_t>(y) * width;
-    for (int32_t x = 0; x < width; ++x)
-      if (src[x] != 255) alpha_->SetPixel(x, y, src[x]);
-  }
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(alpha_->GetScanLine(y), alphaRows + static_cast<size_t>(y) * width, static_cast<size_t>(width));
 }
 
 void TBMPReader::ReadRLE() {

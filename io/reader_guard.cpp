@@ -41,7 +41,7 @@ bool QVGuardImageSize(int64_t width, int64_t height, int32_t bitsPerPixel, int64
   }
   // The data left can produce at most bytesLeft * maxExpansion bytes of rows; allow a
   // little slack for short files that stop early.
-  constexpr int64_t kSlack = int64_t{16} << 20;
+  const int64_t kSlack = limits.ShortDataSlack;
   if (bytesLeft >= 0 && maxExpansion > 0 &&
       bytes > kSlack && bytesLeft < (bytes - kSlack) / maxExpansion) {
     std::snprintf(why, sizeof why, "%s: header claims %lld MB of pixels from %lld bytes of data",

@@ -13,6 +13,9 @@ struct TProgressRec;
 struct TQVReaderLimits {
   int64_t MaxDimension = 1 << 20;                 // pixels per side
   int64_t MaxBitmapBytes = int64_t{8} << 30;      // bytes of one decoded bitmap
+  // Bytes of rows a header may claim beyond what its data can fill (short files that
+  // stop early still open).
+  int64_t ShortDataSlack = int64_t{16} << 20;
 };
 TQVReaderLimits& QVReaderLimits();
 
