@@ -13,4 +13,19 @@ class TQuorvexVect : public TQuorvexView {
   // Removes the layer's vector objects, then the layer, then updates.
   void LayersRemove(int32_t idx) override;
   using TQuorvexView::LayersRemove;
+
+  // Switches the view's interactions; with none of its own active there is no vector
+  // interaction or edit to end.
+  void SetMouseInteract(TQVMouseInteract value) override;
+
+ protected:
+  // The view's handlers, with the first move after a double-click's second press dropped and
+  // a repaint after every left-button release.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) override;
+  void MouseMove(TShiftState Shift, int32_t x, int32_t y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) override;
+
+ private:
+  bool fDoubleClickPress = false;
+  bool fDoubleClickRelease = false;
 };

@@ -10,7 +10,8 @@
 //   view_layers.cpp       the layer list: current layer, add, insert, remove, move, sync
 //   view_layer_select.cpp selection, groups and masks of layers, hit testing
 //   view_pending.cpp      operations whose bodies come with later work (listed there)
-//   view_gadgets_pending.cpp  the gadget pass until the grips land
+//   view_grips*.cpp       grips of layer boxes: geometry, hit tests, drawing
+//   mouse_*.cpp           mouse interactions: rotating, moving, selecting layers; cursors
 // The pure geometry (zoom arithmetic, limits, tables) lives in view_geometry.h.
 //
 // Coordinates: "screen" is the client area (origin top-left), "bitmap" is layer 0's pixel
@@ -22,9 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "geometry/undo_store.h"
 #include "io/io_attachment.h"
 #include "view/view_base.h"
 #include "view/view_geometry.h"
+#include "view/layer_grips.h"
+#include "view/mouse_drag_state.h"
 #include "view/view_layer.h"
 #include "view/view_types.h"
 
@@ -307,6 +311,52 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool AutoFixRotationBorders = true;
   TQVResizeAspectRatio LayersResizeAspectRatio = qvarALTKey;
 
+  // ======================================================================= grips
+  // The nine grip squares of layer layeridx as it was last painted (screen coordinates).
+  void CalcLayerGripCoords(int32_t layeridx, TQVGripCoords& coords);
+  // Grip of the current layer under the point; the rotation centre counts only in rotation
+  // mode.
+  TQVGrip FindLayerGrip(int32_t x, int32_t y);
+  // Grip of the current layer, or else of any selected unlocked layer above layer 0 (which
+  // then becomes current when bSetCurrent).
+  TQVGrip FindLayerGripAnySel(int32_t x, int32_t y, bool bSetCurrent);
+  // Nearest grip of the current layer and its distance (10,000,000 without a current layer).
+  TQVGrip FindLayerGripDist(int32_t x, int32_t y, double& Distance);
+  // Gadgets drawn into the composed 24-bit bitmap.
+  void DrawLayerBox(TQVBitmap* ABitmap, int32_t idx);
+  void DrawLayerGrips(TQVBitmap* ABitmap, int32_t idx);
+  void DrawLayerRotationCenter(TQVBitmap* ABitmap, int32_t idx);
+  // Store the style; nothing is repainted.
+  void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                          int32_t GripSize, TQVGripShape Shape);
+  void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+  const TQVLayerGripStyle& LayersGripStyle() const { return fLayersGripStyle; }
+  const TPen& LayersBoxPen() const { return fLayersBoxPen; }
+  // When assigned, replace the default drawing of boxes and of grips.
+  TQVDrawLayerBoxEvent OnDrawLayerBox;
+  TQVDrawLayerGrip OnDrawLayerGrip;
+
+  // ======================================================================= mouse and cursors
+  // The view's normal cursor (1785 at start).
+  int32_t Cursor() const { return fCursor; }
+  void SetCursor(int32_t value);
+  // A cursor for the time of an interaction (only with AutoCursors); alsoScreen remembers it
+  // as the screen-wide one until RestoreCursor.
+  void SetTempCursor(int32_t value, bool alsoScreen);
+  void RestoreCursor();
+  // The cursor the view shows now.
+  int32_t CurrentCursor() const { return fCurrentCursor; }
+  // True for a view created with an owner: the view sets its own cursors.
+  bool AutoCursors = false;
+  TQVSetCursorEvent OnSetCursor;
+  // The interaction hint as last set (empty: none drawn).
+  const std::string& InteractionHintText() const { return fHintText; }
+  const std::string& InteractionHintMinText() const { return fHintMinText; }
+  TPoint InteractionHintPos() const { return Point(fHintX, fHintY); }
+  const TQVMouseDragState& DragState() const { return fDrag; }
+  // Ticks of the animation timer until the full-quality repaint.
+  int32_t DelayStable() const { return fDelayStable; }
+
   // ======================================================================= later work
   // Mouse interactions (rotation of layers and the others).
   TQVMouseInteract MouseInteract() const { return fMouseInteract; }
@@ -334,6 +384,27 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void VScroll(TScrollCode code, int32_t pos) override;
   bool MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y) override;
   void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+  // Mouse notifications (mouse_press.cpp, mouse_drag.cpp, mouse_release.cpp).
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) override;
+  void MouseMove(TShiftState Shift, int32_t x, int32_t y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) override;
+  void CaptureChanged() override;
+  // Registers the program's cursors and sets the default one (construction).
+  void InitMouseInteraction(bool hasOwner);
+  // The current layer's rotation centre on screen, truncating as the drag does.
+  TPoint RotationCenterOnScreen(int32_t idx);
+  void DragRotation(TShiftState Shift, int32_t x, int32_t y);
+  void DragRotationCenter(int32_t x, int32_t y);
+  void DragLayer(int32_t x, int32_t y);
+  void HoverRotation(int32_t x, int32_t y);
+  // Scrolls while the mouse is outside the displayed image, shifting the drag's points.
+  void ScrollTowardsMouse(int32_t x, int32_t y);
+  // The undo snapshot of the first change of a drag.
+  void SaveDragUndo(TQVUndoSource source);
+  // Deselects layer i as a Shift-click does (notifications, group, mask).
+  void DeselectLayerByClick(int32_t i);
+  void SetCurrentCursor(int32_t value);
 
   TQVViewportSize ViewportSize();
   // Store QVBitmap back into the current layer (the working bitmap object may have been
@@ -404,6 +475,13 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool fFullUpdateRequest = true;
   int32_t fDelayStable = 0, fDelayStable2 = 0;
   std::unique_ptr<TPlatformBitmap> fBackBuffer;
+
+  TQVMouseDragState fDrag;
+  TQVLayerGripStyle fLayersGripStyle;
+  TPen fLayersBoxPen{clBlack, psDot, pmNot, 1};
+  int32_t fCursor = 1785;
+  int32_t fCurrentCursor = 1785;
+  bool fScreenCursorSet = false;
 
   std::string fHintText, fHintMinText;
   int32_t fHintX = 0, fHintY = 0;

@@ -13,6 +13,7 @@ TQuorvexView::TQuorvexView(TWinControl* parent) : TQVView(parent) {
   fLayers[0]->Locked = true;
   fQVBitmap = working;
   fLayersCurrent = 0;
+  InitMouseInteraction(parent != nullptr);
 }
 
 TQuorvexView::~TQuorvexView() {

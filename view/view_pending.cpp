@@ -4,12 +4,6 @@
 #include "raster/stream.h"
 #include "view/quorvex_view.h"
 
-void TQuorvexView::SetMouseInteract(TQVMouseInteract value) {
-  if (value == fMouseInteract) return;
-  fMouseInteract = value;
-  Update();
-}
-
 void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                              const TRect* UpdRect, bool drawBackground, bool drawGadgets) {
   (void)ABitmap, (void)ABitmapScanline, (void)UpdRect, (void)drawBackground, (void)drawGadgets;
@@ -17,10 +11,6 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
 
 void TQuorvexView::AfterDrawLayer(int32_t layerIndex, TQVBitmap* ABitmap, const TRect* UpdRect) {
   (void)layerIndex, (void)ABitmap, (void)UpdRect;
-}
-
-void TQuorvexView::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
-  (void)Value, (void)bSelectedOnly, (void)bFixRotations;
 }
 
 void TQuorvexView::LayersDrawTo(TQVBitmap* Destination) {

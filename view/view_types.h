@@ -151,6 +151,11 @@ using TQVDrawBackgroundEvent =
     std::function<void(TObject* sender, TCanvas* canvas, const TRect& rect, bool& handled)>;
 using TQVDrawLayerEvent = std::function<void(TObject* sender, TQVBitmap* bitmap, int32_t layer)>;
 using TQVSetCursorEvent = std::function<void(TObject* sender, int32_t& cursor)>;
+// Replace the default drawing of a layer's box, and of its grips (grip number 0 to 8 with
+// its screen rectangle).
+using TQVDrawLayerBoxEvent = std::function<void(TObject* sender, TQVBitmap* bitmap, int32_t layer)>;
+using TQVDrawLayerGrip = std::function<void(TObject* sender, TQVBitmap* bitmap, int32_t layer,
+                                            int32_t grip, const TRect& rect)>;
 
 // Called when the view's working bitmap changes; destroying is true once, as the view dies.
 using TQVBitmapChangeEvent = std::function<void(TObject* sender, bool destroying)>;

@@ -1,0 +1,61 @@
+// Mouse release over the view: the end of a layer drag, and click selection in rotation mode.
+#include <algorithm>
+
+#include "view/quorvex_view.h"
+
+void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
+  TQVView::MouseUp(Button, Shift, x, y);
+  // The hint is gone from the next paint on.
+  fHintText.clear();
+
+  if (Button == mbLeft) {
+    if (fDrag.MovingLayer >= 0) {
+      fDrag.MovingLayer = -1;
+      RestoreCursor();
+      if (fDrag.LayerMoved) DoLayerNotify(fLayersCurrent, qvlMoved);
+      fDrag.LayerMoved = false;
+      Invalidate();
+    }
+    TPoint releaseClamped = Point(x, y);
+    if (fLayersCurrent >= 0 && fLayersCurrent < LayersCount()) {
+      const TRect& box = fLayers[fLayersCurrent]->ClientAreaBox;
+      releaseClamped = Point(std::clamp(x, box.Left, std::max(box.Left, box.Right + 1)),
+                             std::clamp(y, box.Top, std::max(box.Top, box.Bottom + 1)));
+    }
+    if (fDrag.RotatingLayer >= 0) {
+      fDrag.RotatingLayer = -1;
+      if (!(releaseClamped == fDrag.PressClamped)) DoLayerNotify(fLayersCurrent, qvlRotated);
+      Invalidate();
+    } else if (fDrag.RotationCenterLayer >= 0) {
+      fDrag.RotationCenterLayer = -1;
+    }
+    const bool shift = Shift.Contains(ssShift);
+    // A Shift-click that the press already toggled is not toggled back here.
+    const bool toggled = shift && fDrag.PressToggledSelection;
+    fDrag.PressToggledSelection = false;
+    if (fMouseInteract.Contains(miRotateLayers) && releaseClamped == fDrag.PressClamped &&
+        !toggled) {
+      // A click selects the layer under the mouse; Shift on a selected one deselects it.
+      const int32_t i = FindLayerAt(x, y, true);
+      if (i >= 0 && fLayers[i]->Selected() && LayersAllowMultiSelect() && shift) {
+        DeselectLayerByClick(i);
+      } else if (i >= 0) {
+        const bool wasSelected = fLayers[i]->Selected();
+        SetLayersCurrentEx(i, true, !(wasSelected || shift));
+        DoLayerNotify(fLayersCurrent, qvlSelected);
+      }
+    }
+  }
+  if (fDrag.ZoomFilterSaved) {
+    ZoomFilter = fDrag.SavedZoomFilter;
+    fDrag.ZoomFilterSaved = false;
+    Update();
+  }
+}
+
+void TQuorvexView::CaptureChanged() {
+  // The capture was taken away (an error box): no drag may outlive it.
+  fDrag.RotatingLayer = fDrag.RotationCenterLayer = fDrag.MovingLayer = -1;
+  fHintText.clear();
+  RestoreCursor();
+}
