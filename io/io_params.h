@@ -73,6 +73,8 @@ struct TIOEXIFFields {
   std::string EXIF_ImageDescription, EXIF_Make, EXIF_Model, EXIF_Software, EXIF_DateTime;
   std::string EXIF_Artist, EXIF_Copyright, EXIF_DateTimeOriginal, EXIF_DateTimeDigitized;
   int32_t EXIF_ExifImageWidth = 0, EXIF_ExifImageHeight = 0;
+  std::string EXIF_InteropIndex;    // "R98" sRGB, "R03" Adobe RGB (1998)
+  std::string EXIF_InteropVersion;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,14 +6,6 @@ void NotYet(TProgressRec& progress, const char* format) {
 }
 }  // namespace
 
-int32_t ReadJpegStream(TStream&, TStream*, TQVBitmap&, TIOParams&, TProgressRec& xProgress, bool,
-                       bool, bool, bool, bool, bool, int32_t, bool) {
-  NotYet(xProgress, "JPEG");
-  return 0;
-}
-void ReadPNGStream(TStream&, TQVBitmap&, TIOParams&, TProgressRec& Progress, bool) {
-  NotYet(Progress, "PNG");
-}
 void ReadGIFStream(TStream&, TQVBitmap&, int32_t& numi, TIOParams&, TProgressRec& Progress, bool,
                    std::unique_ptr<TQVMask>&, bool) {
   numi = 0;

@@ -12,13 +12,6 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
-// Returns the number of rows read.
-int32_t ReadJpegStream(TStream& InputStream, TStream* TableStream, TQVBitmap& Bitmap,
-                       TIOParams& IOParams, TProgressRec& xProgress, bool Preview, bool Raw,
-                       bool ReadMetaTags, bool invertCMYK, bool freeICC, bool loadicc,
-                       int32_t MaxRows, bool NativeFormat);
-void ReadPNGStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
-                   bool Preview);
 // numi receives the frame count.
 void ReadGIFStream(TStream& Stream, TQVBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
                    TProgressRec& Progress, bool Preview, std::unique_ptr<TQVMask>& AlphaChannel,

@@ -7,6 +7,8 @@
 #include "io/pending_readers.h"
 #include "io/quorvex_io.h"
 #include "io/read_bmp.h"
+#include "io/read_jpeg.h"
+#include "io/read_png.h"
 #include "raster/bitmap.h"
 #include "raster/settings.h"
 

@@ -4,6 +4,8 @@
 #include "io/pending_readers.h"
 #include "io/quorvex_io.h"
 #include "io/read_bmp.h"
+#include "io/read_jpeg.h"
+#include "io/read_png.h"
 #include "io/registry.h"
 #include "io/wide_file_stream.h"
 #include "raster/bitmap.h"

@@ -7,6 +7,11 @@
 
 #include "raster/qvtypes.h"
 
+// What the readers do with an EXIF interoperability index "R03" (Adobe RGB) when the file
+// has no profile of its own: ignore it, take Adobe RGB (1998) as the input profile, or take
+// it and clear the index once the profile has been applied.
+enum TQVEXIFInteropUsage { qviiIgnore, qviiApplyOnly, qviiApplyAndReset };
+
 struct TQVGlobalSettings {
   TResampleFilter DefaultResampleFilter = rfFastLinear;
   TQVAntialiasMode DefaultRotateAntiAlias = qvrFast;
@@ -26,6 +31,7 @@ struct TQVGlobalSettings {
   bool UseRelativeStreams = false;
   bool EnableCMS = false;
   bool UseCMYKProfile = true;
+  TQVEXIFInteropUsage EXIFInteroperabilityIndexUsage = qviiApplyAndReset;
   bool UseDefaultFileExists = false;
   bool UnicodeOS = true;
 

@@ -1,0 +1,29 @@
+// The JPEG reader: baseline and progressive JPEG/JFIF/EXIF files through libjpeg, in
+// greyscale, YCbCr, RGB, CMYK and YCCK, with scaled decoding (1/2, 1/4, 1/8), the markers,
+// EXIF, IPTC, XMP and the embedded ICC profile.
+#pragma once
+
+#include <cstdint>
+
+#include "io/io_params.h"
+#include "io/progress.h"
+#include "raster/bitmap.h"
+#include "raster/stream.h"
+
+// Reads the JPEG at InputStream's position (up to 149 bytes of other data may come first)
+// into Bitmap and fills IOParams; returns the number of rows read. TableStream: a stream
+// holding only tables (JPEG data inside TIFF), or nullptr. Preview: parameters only. Raw:
+// YCbCr rows as stored and RGB rows unswapped. ReadMetaTags: decode IPTC, EXIF and XMP.
+// invertCMYK: the file's CMYK samples are not inverted the Adobe way. freeICC: release the
+// colour transform at the end. loadicc: read the embedded profile. MaxRows: rows to read,
+// negative for all. NativeFormat: grey stays qv8g and CMYK qvCMYK. Failure sets
+// xProgress's abort flag.
+int32_t ReadJpegStream(TStream& InputStream, TStream* TableStream, TQVBitmap& Bitmap,
+                       TIOParams& IOParams, TProgressRec& xProgress, bool Preview, bool Raw,
+                       bool ReadMetaTags, bool invertCMYK, bool freeICC, bool loadicc,
+                       int32_t MaxRows, bool NativeFormat);
+
+// The scale denominator (1, 2, 4 or 8) that ioJPEG_AUTOCALC picks for an image of
+// width x height wanted at wantedWidth x wantedHeight: the largest whose scaled image still
+// covers the wanted size.
+int32_t QVJpegAutoScale(int32_t width, int32_t height, int32_t wantedWidth, int32_t wantedHeight);
