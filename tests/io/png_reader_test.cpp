@@ -1,0 +1,291 @@
+// The PNG reader against PngSuite and small files made with libpng's writer.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "io/read_png.h"
+#include "raster/settings.h"
+#include "tests/io/codec_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace qvtest;
+
+std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::vector<uint8_t> Suite(const std::string& name) { return ReadFileBytes(ConformancePath("png/pngsuite/" + name)); }
+
+// 16-bit grey: this reader keeps the high byte of each sample, the second opinions round
+// v * 255 / 65535. Reading the same file natively gives the samples, from which their value
+// is computed here.
+std::string RoundedGrey16Hash(const std::vector<uint8_t>& data, TQVBitmap& decoded, bool opaque) {
+  TReadResult native;
+  native.params.IsNativePixelFormat = true;
+  ReadPng(data, native);
+  if (native.aborted || native.bitmap.PixelFormat() != qv16g) return "native read failed";
+  std::vector<uint8_t> rgba;
+  for (int32_t y = 0; y < native.bitmap.Height(); ++y)
+    for (int32_t x = 0; x < native.bitmap.Width(); ++x) {
+      const uint8_t v = static_cast<uint8_t>((native.bitmap.Pixels_qv16g(x, y) * 255 + 32767) / 65535);
+      const uint8_t a = decoded.HasAlphaChannel() && !opaque ? decoded.Alpha(x, y) : 255;
+      rgba.insert(rgba.end(), {v, v, v, a});
+    }
+  return Sha256Hex(rgba);
+}
+
+// Every valid PngSuite file decodes, at its stated size, to the pixels that Pillow or
+// ImageMagick give it (both, where they agree). Pillow drops tRNS transparency of low-depth
+// and 16-bit grey, so ImageMagick's hash is the one that holds there.
+TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
+  const auto rows = ManifestRows("png/pngsuite/");
+  ASSERT_GT(rows.size(), 170u);
+  int valid = 0;
+  for (const TManifestRow& row : rows) {
+    if (row.outcome != "valid") continue;
+    ++valid;
+    SCOPED_TRACE(row.path);
+    const std::vector<uint8_t> data = ReadFileBytes(ConformancePath(row.path));
+    TReadResult r;
+    ReadPng(data, r);
+    ASSERT_FALSE(r.aborted) << r.error;
+    const std::string name = Name(row.path);
+    // The physical-size files are the exception to the suite's 32 x 32.
+    const std::map<std::string, std::pair<int, int>> physical = {
+        {"cdfn2c08.png", {8, 32}}, {"cdhn2c08.png", {32, 8}}, {"cdsn2c08.png", {8, 8}}};
+    const auto size = physical.count(name) ? physical.at(name) : std::make_pair(row.width, row.height);
+    if (size.first > 0) {
+      EXPECT_EQ(r.bitmap.Width(), size.first);
+      EXPECT_EQ(r.bitmap.Height(), size.second);
+    }
+    const bool grey16 = name.find("0g16") != std::string::npos;
+    const std::string ours = grey16 ? RoundedGrey16Hash(data, r.bitmap, false) : Sha256Hex(ToRGBA(r.bitmap));
+    if (ours == row.pillowSha || ours == row.magickSha) continue;
+    // Where both disagree with us, the file must be grey with a transparent colour: then
+    // our colours equal Pillow's (which drops that transparency) and some pixels are clear.
+    ASSERT_TRUE(r.bitmap.HasAlphaChannel()) << "decoded pixels differ from both second opinions";
+    EXPECT_EQ(name[0], 't');
+    EXPECT_EQ(RoundedGrey16Hash(data, r.bitmap, true), row.pillowSha);
+    const std::vector<uint8_t> rgba = ToRGBA(r.bitmap);
+    int clear = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) clear += rgba[i] == 0;
+    EXPECT_GT(clear, 0);
+  }
+  EXPECT_EQ(valid, 161);
+}
+
+TEST(PngSuite, InterlacedFilesMatchTheirNonInterlacedTwins) {
+  int pairs = 0;
+  for (const TManifestRow& row : ManifestRows("png/pngsuite/")) {
+    const std::string name = Name(row.path);
+    if (row.outcome != "valid" || name.size() < 4 || name[3] != 'i') continue;
+    std::string twin = name;
+    twin[3] = 'n';
+    const std::vector<uint8_t> twinData = Suite(twin);
+    if (twinData.empty()) continue;
+    SCOPED_TRACE(name);
+    TReadResult a, b;
+    ReadPng(Suite(name), a);
+    ReadPng(twinData, b);
+    ASSERT_FALSE(a.aborted || b.aborted);
+    EXPECT_TRUE(a.params.PNG_Interlaced);
+    EXPECT_FALSE(b.params.PNG_Interlaced);
+    EXPECT_EQ(a.bitmap.PixelFormat(), b.bitmap.PixelFormat());
+    EXPECT_EQ(ToRGBA(a.bitmap), ToRGBA(b.bitmap));
+    ++pairs;
+  }
+  EXPECT_GE(pairs, 15);
+}
+
+TEST(PngSuite, CorruptFilesFailWithAReason) {
+  int bad = 0;
+  for (const TManifestRow& row : ManifestRows("png/pngsuite/")) {
+    if (row.outcome != "invalid") continue;
+    ++bad;
+    SCOPED_TRACE(row.path);
+    TReadResult r;
+    ReadPng(ReadFileBytes(ConformancePath(row.path)), r);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.error.rfind("PNG: ", 0), 0u) << r.error;
+  }
+  EXPECT_EQ(bad, 14);
+}
+
+struct TFormatCase {
+  const char* file;
+  bool native;
+  TQVPixelFormat format;
+  bool alpha;
+  int bitsPerSample, samplesPerPixel;
+};
+
+TEST(PngReader, PixelFormatFollowsColourTypeDepthAndNativeOption) {
+  const TFormatCase cases[] = {
+      {"basn6a08.png", false, qv24RGB, true, 8, 4},   {"basn2c08.png", false, qv24RGB, false, 8, 3},
+      {"basn0g01.png", false, qv1g, false, 1, 1},     {"basn3p01.png", false, qv24RGB, false, 1, 1},
+      {"basn2c16.png", false, qv24RGB, false, 16, 3}, {"basn0g16.png", true, qv16g, false, 16, 1},
+      {"basn0g08.png", true, qv8g, false, 8, 1},      {"basn0g08.png", false, qv24RGB, false, 8, 1},
+      {"basn3p08.png", true, qv8p, false, 8, 1},      {"basn3p04.png", true, qv24RGB, false, 4, 1},
+      {"tbbn3p08.png", false, qv24RGB, true, 8, 1},   {"tbbn3p08.png", true, qv8p, true, 8, 1},
+      {"tbrn2c08.png", false, qv24RGB, true, 8, 3},   {"basn4a08.png", false, qv24RGB, true, 8, 2},
+  };
+  for (const TFormatCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.native ? " native" : ""));
+    TReadResult r;
+    r.params.IsNativePixelFormat = c.native;
+    ReadPng(Suite(c.file), r);
+    ASSERT_FALSE(r.aborted) << r.error;
+    EXPECT_EQ(r.bitmap.PixelFormat(), c.format);
+    EXPECT_EQ(r.bitmap.HasAlphaChannel(), c.alpha);
+    EXPECT_EQ(r.params.BitsPerSample, c.bitsPerSample);
+    EXPECT_EQ(r.params.SamplesPerPixel, c.samplesPerPixel);
+  }
+}
+
+// The native palette keeps indices and palette; its transparency comes from the tRNS
+// entries, so it must show exactly what the expanded read shows.
+TEST(PngReader, NativePaletteWithTransparencyShowsTheSameAsTheExpandedRead) {
+  for (const char* file : {"tbbn3p08.png", "tp1n3p08.png", "tm3n3p02.png", "basn3p08.png"}) {
+    SCOPED_TRACE(file);
+    TReadResult expanded, native;
+    native.params.IsNativePixelFormat = true;
+    ReadPng(Suite(file), expanded);
+    ReadPng(Suite(file), native);
+    ASSERT_FALSE(expanded.aborted || native.aborted);
+    EXPECT_EQ(ToRGBA(native.bitmap), ToRGBA(expanded.bitmap));
+    EXPECT_GT(native.params.ColorMapCount(), 0);
+  }
+}
+
+TEST(PngReader, SixteenBitSamplesKeepTheirHighByte) {
+  TPngSpec spec;
+  spec.colorType = PNG_COLOR_TYPE_RGB;
+  spec.bitDepth = 16;
+  spec.sample = [](int x, int y, int ch) { return (x * 4099 + y * 257 + ch * 12345) & 0xFFFF; };
+  TReadResult r;
+  ReadPng(EncodePng(spec), r);
+  ASSERT_FALSE(r.aborted) << r.error;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x) {
+      const TRGB p = r.bitmap.Pixels_qv24RGB(x, y);
+      ASSERT_EQ(p.r, spec.sample(x, y, 0) >> 8);
+      ASSERT_EQ(p.g, spec.sample(x, y, 1) >> 8);
+      ASSERT_EQ(p.b, spec.sample(x, y, 2) >> 8);
+    }
+  TReadResult grey;
+  grey.params.IsNativePixelFormat = true;
+  spec.colorType = PNG_COLOR_TYPE_GRAY;
+  ReadPng(EncodePng(spec), grey);
+  ASSERT_EQ(grey.bitmap.PixelFormat(), qv16g);
+  EXPECT_EQ(grey.bitmap.Pixels_qv16g(5, 3), spec.sample(5, 3, 0));
+}
+
+TEST(PngReader, ResolutionFromThePhysicalSizeChunk) {
+  TPngSpec spec;
+  spec.sample = [](int, int, int) { return 7; };
+  const std::pair<int, int> cases[] = {{3780, 96}, {11811, 300}, {2835, 72}, {-1, 300}, {0, 300}};
+  for (const auto& [ppm, dpi] : cases) {
+    SCOPED_TRACE(ppm);
+    spec.ppm = ppm;
+    TReadResult r;
+    ReadPng(EncodePng(spec), r);
+    EXPECT_EQ(r.params.DpiX(), dpi);
+    EXPECT_EQ(r.params.DpiY(), dpi);
+  }
+}
+
+TEST(PngReader, TextChunksInFileOrder) {
+  TReadResult r;
+  ReadPng(Suite("ct1n0g04.png"), r);
+  ASSERT_FALSE(r.aborted);
+  const std::vector<std::string> keys = {"Title", "Author", "Copyright", "Description", "Software", "Disclaimer"};
+  EXPECT_EQ(r.params.PNG_TextKeys, keys);
+  ASSERT_EQ(r.params.PNG_TextValues.size(), keys.size());
+  EXPECT_EQ(r.params.PNG_TextValues[0], "PngSuite");
+  TReadResult z;
+  ReadPng(Suite("ctzn0g04.png"), z);  // compressed text
+  EXPECT_EQ(z.params.PNG_TextKeys, keys);
+  EXPECT_EQ(z.params.PNG_TextValues, r.params.PNG_TextValues);
+}
+
+TEST(PngReader, BackgroundChunkGivesTheBackgroundColour) {
+  struct {
+    const char* file;
+    TRGB expected;
+  } cases[] = {{"bgbn4a08.png", CreateRGB(0, 0, 0)}, {"bgwn6a08.png", CreateRGB(255, 255, 255)},
+               {"bgyn6a16.png", CreateRGB(255, 255, 0)}, {"tbrn2c08.png", CreateRGB(255, 0, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TReadResult r;
+    r.params.PNG_Background = CreateRGB(1, 2, 3);
+    ReadPng(Suite(c.file), r);
+    EXPECT_EQ(r.params.PNG_Background.r, c.expected.r);
+    EXPECT_EQ(r.params.PNG_Background.g, c.expected.g);
+    EXPECT_EQ(r.params.PNG_Background.b, c.expected.b);
+  }
+  TReadResult none;
+  none.params.PNG_Background = CreateRGB(1, 2, 3);
+  ReadPng(Suite("basn2c08.png"), none);
+  EXPECT_EQ(none.params.PNG_Background.b, 3);  // left as the caller set it
+}
+
+TEST(PngReader, ProgressReachesOneHundredOnlyAfterTheLastPass) {
+  TReadResult r;
+  ReadPng(Suite("basi2c08.png"), r);
+  ASSERT_FALSE(r.progress.empty());
+  EXPECT_EQ(r.progress.back(), 100);
+  EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), 100), 1);
+  EXPECT_TRUE(std::is_sorted(r.progress.begin(), r.progress.end()));
+  EXPECT_GT(r.progress.size(), 50u);  // 7 passes of 32 rows, reported as the percentage changes
+}
+
+TEST(PngReader, PreviewFillsParametersWithoutPixels) {
+  TReadResult r;
+  ReadPng(Suite("basi6a16.png"), r, true);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_TRUE(r.bitmap.IsEmpty());
+  EXPECT_EQ(r.params.Width, 32);
+  EXPECT_EQ(r.params.Height, 32);
+  EXPECT_EQ(r.params.BitsPerSample, 16);
+  EXPECT_EQ(r.params.SamplesPerPixel, 4);
+  EXPECT_TRUE(r.params.PNG_Interlaced);
+}
+
+TEST(PngReader, TruncatedImageDataAborts) {
+  const std::vector<uint8_t> whole = Suite("basn2c08.png");
+  for (size_t cut : {size_t{8}, size_t{40}, whole.size() / 2, whole.size() - 20}) {
+    SCOPED_TRACE(cut);
+    TReadResult r;
+    ReadPng(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)), r);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_FALSE(r.error.empty());
+  }
+}
+
+// A header that claims a huge image over a few bytes of data is refused before anything
+// that size is allocated.
+TEST(PngReader, HugeDeclaredSizeIsRefusedBeforeAllocation) {
+  TPngSpec spec;
+  spec.width = 4;
+  spec.height = 4;
+  spec.sample = [](int, int, int) { return 0; };
+  std::vector<uint8_t> data = EncodePng(spec);
+  // Patch IHDR to 30000 x 30000 and fix its CRC.
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put32(16, 30000);
+  put32(20, 30000);
+  put32(29, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), data.data() + 12, 17)));
+  TReadResult r;
+  ReadPng(data, r);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_NE(r.error.find("bytes of data"), std::string::npos) << r.error;
+  EXPECT_TRUE(r.bitmap.IsEmpty());
+}
+
+}  // namespace
