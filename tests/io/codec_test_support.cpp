@@ -16,12 +16,20 @@
 
 namespace qvtest {
 
+namespace {
+// A triangle wave: continuous ramps up and down between 0 and period.
+int Triangle(int t, int period) {
+  const int m = t % (2 * period);
+  return m < period ? m : 2 * period - m;
+}
+}  // namespace
+
 uint8_t PatternSample(int x, int y, int channel) {
   switch (channel) {
-    case 0: return static_cast<uint8_t>(40 + (x * 4 + y) % 170);
-    case 1: return static_cast<uint8_t>(30 + (y * 5) % 190);
-    case 2: return static_cast<uint8_t>(200 - (x * 2 + y * 2) % 150);
-    default: return static_cast<uint8_t>(120 + (x + y * 3) % 120);
+    case 0: return static_cast<uint8_t>(40 + Triangle(x * 3 + y, 170));
+    case 1: return static_cast<uint8_t>(30 + Triangle(y * 4 + x, 190));
+    case 2: return static_cast<uint8_t>(50 + Triangle(x * 2 + y * 2 + 60, 150));
+    default: return static_cast<uint8_t>(120 + Triangle(x + y * 3, 120));
   }
 }
 
