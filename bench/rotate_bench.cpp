@@ -49,29 +49,45 @@ void Run(benchmark::State& state, const std::string& quality, double angle, int3
 }
 
 // The view's drag path: a 6000 x 4000 layer rotated by 30 degrees through the virtual rotated
-// bitmap, drawn one to one into a 1920 x 1080 back buffer from the middle of the rotated canvas.
-void VirtualRotatedToBackBuffer(benchmark::State& state) {
+// bitmap, drawn one to one and opaque into a 1920 x 1080 back buffer from the middle of the
+// rotated canvas. With `alpha`, the layer's alpha channel is shown through a second virtual
+// rotated bitmap and blended, as layer compositing does.
+void VirtualRotatedToBackBuffer(benchmark::State& state, bool alpha) {
   static TQVBitmap source;
   if (source.IsEmpty()) {
     TQVPlaneBuffer& plane = Source(6000, 4000);
     source.Allocate(6000, 4000, qv24RGB);
     for (int32_t y = 0; y < 4000; ++y)
       std::memcpy(source.Scanline(y), plane.Row(y), 3 * 6000);
+    TQVBitmap* mask = source.AlphaChannel();
+    for (int32_t y = 0; y < 4000; ++y) {
+      auto* row = static_cast<uint8_t*>(mask->Scanline(y));
+      for (int32_t x = 0; x < 6000; ++x) row[x] = static_cast<uint8_t>(x * 7 + y * 3);
+    }
+    mask->SetFull(false);
   }
   TQVBitmap back;
   back.Allocate(1920, 1080, qv24RGB);
   TQVVirtualRotatedBitmap rotated(&source, 30, clBlack, false);
+  if (alpha) {
+    auto* rotatedAlpha = new TQVVirtualRotatedBitmap(source.AlphaChannel(), 30, 0, false);
+    rotated.ReplaceAlphaChannel(rotatedAlpha);
+    rotatedAlpha->SetFull(false);
+  }
   const int32_t x0 = (rotated.Width() - 1920) / 2, y0 = (rotated.Height() - 1080) / 2;
   for (auto _ : state) {
     rotated.RenderToTQVBitmap(&back, nullptr, nullptr, nullptr, nullptr, 0, 0, 1920, 1080, x0, y0,
-                              1920, 1080, false, false, 0, rfNone, true, qvlNormal, 1.0);
+                              1920, 1080, alpha, false, 255, rfNone, true, qvlNormal, 1.0);
     benchmark::ClobberMemory();
   }
 }
 
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("rotate/virtual/30/6000x4000->1920x1080/threads:1",
-                               VirtualRotatedToBackBuffer)
+                               VirtualRotatedToBackBuffer, false)
+      ->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("rotate/virtual+alpha/30/6000x4000->1920x1080/threads:1",
+                               VirtualRotatedToBackBuffer, true)
       ->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const char* quality : {"nearest", "fast", "bilinear", "bicubic"})
     for (int32_t threads : {1, 2}) {

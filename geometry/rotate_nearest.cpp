@@ -1,9 +1,11 @@
 #include "geometry/rotate_nearest.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "geometry/rotate_geometry.h"
+#include "geometry/rotate_nearest_tile.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ bool TQVNearestRotation::Prepare(const TQVPlane& src, double angle, const uint8_
       fR2[y] = static_cast<int32_t>(b);
     }
   }
+  DetectStride();
   fX1Increasing = fX1.back() >= fX1.front();
   fX2Increasing = fX2.back() >= fX2.front();
   fWidth = DW;
@@ -175,4 +178,79 @@ void TQVNearestRotation::RenderRow(int32_t y, uint8_t* out) const {
     Render1bitRow(y, out);
   else
     RenderSegment(y, 0, fWidth, out);
+}
+
+void TQVNearestRotation::DetectStride() {
+  fStrided = false;
+  // A plane without rows (the tables only) has nothing to read.
+  if (fSrc.Rows[0] == nullptr || (fBytesPerPixel != 1 && fBytesPerPixel != 3) ||
+      int64_t{fSrc.Width} * fBytesPerPixel < 4 || !QVNearestTileVectorAvailable())
+    return;
+  const int64_t stride = fSrc.Height > 1 ? fSrc.Rows[1] - fSrc.Rows[0] : 0;
+  for (int32_t y = 1; y < fSrc.Height; ++y)
+    if (fSrc.Rows[y] - fSrc.Rows[y - 1] != stride) return;
+  // Every byte offset from row 0 must fit in 32 bits.
+  const int64_t span = std::abs(stride) * (fSrc.Height - 1) + int64_t{fSrc.Width} * fBytesPerPixel;
+  if (span > INT32_MAX) return;
+  fStride = static_cast<int32_t>(stride);
+  fStrided = true;
+}
+
+void TQVNearestRotation::RenderPixels(const int32_t* xs, int32_t count, const int32_t* ys,
+                                      int32_t rows, uint8_t* const* out) const {
+  const int32_t bpp = fBytesPerPixel;
+  const uint32_t w = static_cast<uint32_t>(fSrc.Width), h = static_cast<uint32_t>(fSrc.Height);
+  // The tables of this tile and of the next one (prefetched into while this one is drawn).
+  int32_t x1[2][kTileWidth], x2[2][kTileWidth];
+  auto gather = [&](int32_t i0, int32_t* t1, int32_t* t2) {
+    const int32_t n = std::min(kTileWidth, count - i0);
+    for (int32_t i = 0; i < n; ++i) {
+      t1[i] = fX1[xs[i0 + i]];
+      t2[i] = fX2[xs[i0 + i]];
+    }
+    return n;
+  };
+  // The source lines of a tile row, asked ahead: the reads follow slanted lines that the
+  // hardware prefetchers cannot guess. A new source row (and line) starts every few pixels.
+  auto prefetch = [&](const int32_t* t1, const int32_t* t2, int32_t n, int32_t y) {
+    const int32_t r1 = fR1[y], r2 = fR2[y];
+    for (int32_t i = 0; i < n; i += kPrefetchStep) {
+      const int32_t sx = t1[i] - r1, sy = t2[i] + r2;
+      if (static_cast<uint32_t>(sx) < w && static_cast<uint32_t>(sy) < h)
+        __builtin_prefetch(fSrc.Rows[sy] + static_cast<int64_t>(sx) * bpp);
+    }
+  };
+  if (count <= 0 || rows <= 0) return;
+  TQVNearestTileRow job;
+  job.rows = fSrc.Rows;
+  job.base = fSrc.Rows[0];
+  job.stride = fStride;
+  job.width = fSrc.Width;
+  job.height = fSrc.Height;
+  job.bytesPerPixel = bpp;
+  job.background = fBackground;
+  const auto kernel = fStrided ? QVNearestTileRowVector : QVNearestTileRowPlain;
+  int32_t n = gather(0, x1[0], x2[0]);
+  int32_t current = 0;
+  for (int32_t i0 = 0; i0 < count; i0 += kTileWidth, current ^= 1) {
+    const int32_t next = i0 + kTileWidth;
+    const int32_t nextN = next < count ? gather(next, x1[current ^ 1], x2[current ^ 1]) : 0;
+    job.x1 = x1[current];
+    job.x2 = x2[current];
+    job.count = n;
+    // The rest of the row is drawn after this tile.
+    job.slack = static_cast<int64_t>(count - i0 - n) * bpp;
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t ahead = k + kPrefetchRows;
+      if (ahead < rows)
+        prefetch(job.x1, job.x2, n, ys[ahead]);
+      else if (nextN > 0)
+        prefetch(x1[current ^ 1], x2[current ^ 1], nextN, ys[ahead - rows]);
+      job.r1 = fR1[ys[k]];
+      job.r2 = fR2[ys[k]];
+      job.out = out[k] + static_cast<int64_t>(i0) * bpp;
+      kernel(job);
+    }
+    n = nextN;
+  }
 }

@@ -36,6 +36,14 @@ class TQVNearestRotation {
   static constexpr int32_t kBandHeight = 32;
   static constexpr int32_t kBlockWidth = 128;
   void RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const;
+  // Pixels (xs[i], ys[k]) of the destination into out[k] + i * pixel bytes, for any columns
+  // and rows inside it (whole-byte pixels only). Works in tiles of kTileWidth columns over
+  // all the rows, so that the source pixels along the slanted lines stay in cache and TLB.
+  static constexpr int32_t kTileWidth = 64;
+  static constexpr int32_t kPrefetchRows = 8;  // rows ahead, every kPrefetchStep-th pixel
+  static constexpr int32_t kPrefetchStep = 4;
+  void RenderPixels(const int32_t* xs, int32_t count, const int32_t* ys, int32_t rows,
+                    uint8_t* const* out) const;
   // The columns of row y whose source pixel lies inside the image.
   TQVSpan CoveredSpan(int32_t y) const;
 
@@ -47,6 +55,8 @@ class TQVNearestRotation {
 
  private:
   void Render1bitRow(int32_t y, uint8_t* out) const;
+  // Whether the source rows lie at one stride from row 0 (the vector tile kernel's case).
+  void DetectStride();
   // Pixels x0..x1-1 of row y given its covered span; out receives pixel x0.
   void RenderCovered(int32_t y, TQVSpan covered, int32_t x0, int32_t x1, uint8_t* out) const;
 
@@ -55,5 +65,7 @@ class TQVNearestRotation {
   int32_t fBytesPerPixel = 0;
   uint8_t fBackground[16] = {};
   bool fX1Increasing = true, fX2Increasing = true;
+  bool fStrided = false;
+  int32_t fStride = 0;
   std::vector<int32_t> fX1, fX2, fR1, fR2;
 };

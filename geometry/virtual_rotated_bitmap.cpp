@@ -96,3 +96,16 @@ void* TQVVirtualRotatedBitmap::GetSegment(int32_t row, int32_t col, int32_t widt
 }
 
 void* TQVVirtualRotatedBitmap::GetScanLine(int32_t row) { return GetSegment(row, 0, fWidth); }
+
+bool TQVVirtualRotatedBitmap::RenderVirtualPixels(const int32_t* xs, int32_t count,
+                                                  const int32_t* ys, int32_t rows,
+                                                  uint8_t* const* out) {
+  if (!fReady || !fDirect || count < 0 || rows < 0) return false;
+  // Pixels outside the bitmap are left alone by the callback; leave them to it.
+  for (int32_t i = 0; i < count; ++i)
+    if (xs[i] < 0 || xs[i] >= fWidth) return false;
+  for (int32_t k = 0; k < rows; ++k)
+    if (ys[k] < 0 || ys[k] >= fHeight) return false;
+  fRotation.RenderPixels(xs, count, ys, rows, out);
+  return true;
+}

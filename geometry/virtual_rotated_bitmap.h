@@ -26,6 +26,9 @@ class TQVVirtualRotatedBitmap : public TQVBitmap {
   void* GetScanLine(int32_t row) override;
   void* GetSegment(int32_t row, int32_t col, int32_t width) override;
   bool GetIsVirtual() override { return true; }
+  // Bands of rows tile by tile (the source's own bytes only; other formats answer false).
+  bool RenderVirtualPixels(const int32_t* xs, int32_t count, const int32_t* ys, int32_t rows,
+                           uint8_t* const* out) override;
 
   TQVBitmap* Source = nullptr;
   int32_t SourceWidth = 0;

@@ -152,6 +152,12 @@ class TQVBitmap : public TQVBaseBitmap {
   virtual bool GetIsVirtual();
   // Address of pixel col of row (virtual bitmaps render only col..col+width-1).
   virtual void* GetSegment(int32_t row, int32_t col, int32_t width);
+  // Many pixels of a bitmap with OnRenderVirtualPixel at once: out[k] + i * (BitCount div 8)
+  // receives pixel (xs[i], ys[k]), the bytes the callback would give, for i < count and
+  // k < rows. Lets the renderer ask a whole band of rows in an order that suits the bitmap.
+  // False (nothing written) when the bitmap has no better way than the callback.
+  virtual bool RenderVirtualPixels(const int32_t* xs, int32_t count, const int32_t* ys,
+                                   int32_t rows, uint8_t* const* out);
 
   // --- property-style accessors
   int32_t Width() { return GetWidth(); }

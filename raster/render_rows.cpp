@@ -329,6 +329,32 @@ void PixelToBGR(TQVPixelFormat format, const uint8_t* p, int32_t x, const TConte
   }
 }
 
+// Rows of a virtual source asked in bands, so that bitmaps which can render many pixels at
+// once (RenderVirtualPixels) do so in the order that suits them.
+constexpr int32_t kVirtualBand = 32;
+
+// Pixels of the rows ys[0..rows) at the area's columns from a bitmap that renders them in
+// bulk; `valid` is false when the bitmap only has its callback.
+struct TVirtualBand {
+  bool valid = false;
+  int32_t pixelBytes = 0;
+  int64_t rowBytes = 0;
+  std::vector<uint8_t> bytes;
+  uint8_t* rows[kVirtualBand] = {};
+
+  bool Prepare(TQVBitmap* bitmap, int32_t count) {
+    if (bitmap == nullptr || !bitmap->OnRenderVirtualPixel || bitmap->BitCount() < 8 ||
+        bitmap->BitCount() % 8 != 0)
+      return false;
+    pixelBytes = bitmap->BitCount() / 8;
+    rowBytes = int64_t{count} * pixelBytes;
+    bytes.resize(static_cast<size_t>(rowBytes * kVirtualBand));
+    for (int32_t k = 0; k < kVirtualBand; ++k) rows[k] = bytes.data() + k * rowBytes;
+    return true;
+  }
+  const uint8_t* Row(int32_t k) const { return rows[k]; }
+};
+
 void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj, const TContext& ctx) {
   const TQVPixelFormat format = src->PixelFormat();
   const int32_t pixelBytes = std::max(1, src->BitCount() / 8);
@@ -339,38 +365,82 @@ void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj
   const bool perPixel = static_cast<bool>(src->OnRenderVirtualPixel);
   const bool alphaPerPixel = alphaBitmap != nullptr && static_cast<bool>(alphaBitmap->OnRenderVirtualPixel);
   const int32_t uniform = area.alphaMember ? std::min(alpha.uniform, 255) : 256;
-  for (int32_t y = area.y0; y <= area.y1; ++y) {
-    const int32_t sy = area.ylut[y - area.y0];
-    uint8_t* d = area.dstRows[y] + 3 * int64_t{area.x0};
-    const uint8_t* row = perPixel ? nullptr : static_cast<const uint8_t*>(src->Scanline(sy));
-    const uint8_t* alphaRow = (alphaBitmap != nullptr && !alphaPerPixel)
-                                  ? static_cast<const uint8_t*>(alphaBitmap->Scanline(sy)) : nullptr;
-    for (int32_t i = 0, n = area.x1 - area.x0 + 1; i < n; ++i) {
-      const int32_t sx = area.xlut[i];
-      int32_t a = uniform;
-      if (alphaBitmap != nullptr) {
-        uint8_t av = 255;
-        if (alphaPerPixel) alphaBitmap->OnRenderVirtualPixel(alphaBitmap, sx, sy, &av);
-        else av = alphaRow[sx];
-        if (av == 0 && area.alphaMember) continue;
-        a = area.alphaMember ? alpha.byAlpha[av] : 256;
+  const int32_t n = area.x1 - area.x0 + 1;
+  TVirtualBand srcBand, alphaBand;
+  srcBand.valid = perPixel && srcBand.Prepare(src, n);
+  alphaBand.valid = alphaPerPixel && alphaBand.Prepare(alphaBitmap, n);
+  // Plain 24-bit pixels drawn opaque go straight into the destination rows.
+  const bool straight = format == qv24RGB && !adjusting && !area.alphaMember;
+  std::vector<uint8_t> weights;
+  int32_t ys[kVirtualBand];
+  for (int32_t yb = area.y0; yb <= area.y1; yb += kVirtualBand) {
+    const int32_t rows = std::min(kVirtualBand, area.y1 - yb + 1);
+    for (int32_t k = 0; k < rows; ++k) ys[k] = area.ylut[yb - area.y0 + k];
+    if (srcBand.valid) {
+      uint8_t* out[kVirtualBand];
+      for (int32_t k = 0; k < rows; ++k)
+        out[k] = straight ? area.dstRows[yb + k] + 3 * int64_t{area.x0} : srcBand.rows[k];
+      srcBand.valid = src->RenderVirtualPixels(area.xlut, n, ys, rows, out);
+      if (srcBand.valid && straight) continue;
+    }
+    if (alphaBand.valid) alphaBand.valid = alphaBitmap->RenderVirtualPixels(area.xlut, n, ys, rows, alphaBand.rows);
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t y = yb + k, sy = ys[k];
+      uint8_t* d = area.dstRows[y] + 3 * int64_t{area.x0};
+      const uint8_t* row = srcBand.valid ? srcBand.Row(k)
+                           : perPixel    ? nullptr
+                                         : static_cast<const uint8_t*>(src->Scanline(sy));
+      const uint8_t* alphaRow = alphaBand.valid ? alphaBand.Row(k)
+                                : (alphaBitmap != nullptr && !alphaPerPixel)
+                                    ? static_cast<const uint8_t*>(alphaBitmap->Scanline(sy)) : nullptr;
+      // Band rows hold pixel i at i; plain rows are addressed by source column.
+      const bool banded = srcBand.valid;
+      const bool alphaBanded = alphaBand.valid;
+      if (banded && format == qv24RGB && !adjusting && area.alphaMember &&
+          (alphaBitmap == nullptr || alphaRow != nullptr)) {
+        // Mixed 24-bit pixels: a zero weight leaves the destination as it is, like a skip.
+        if (alphaBitmap == nullptr) {
+          MixBytesConst(d, row, uniform, 3 * n);
+        } else {
+          weights.resize(static_cast<size_t>(3) * n);
+          for (int32_t i = 0; i < n; ++i) {
+            const uint8_t a = alpha.byAlpha[alphaRow[alphaBanded ? i : area.xlut[i]]];
+            weights[3 * i] = weights[3 * i + 1] = weights[3 * i + 2] = a;
+          }
+          MixBytes(d, row, weights.data(), 3 * n);
+        }
+        continue;
       }
-      uint8_t s[3];
-      if (perPixel) {
-        src->OnRenderVirtualPixel(src, sx, sy, pixel.data());
-        PixelToBGR(format, pixel.data(), 0, ctx, s);
-      } else {
-        PixelToBGR(format, row, sx, ctx, s);
-      }
-      uint8_t t[3] = {s[0], s[1], s[2]};
-      if (adjusting) {
-        ContrastBGR(s, adj);
-        std::memcpy(t, d + 3 * i, 3);
-        QVBlendPixel(adj.op, s, t, y);
-      }
-      for (int c = 0; c < 3; ++c) {
-        uint8_t& dc = d[3 * i + c];
-        dc = a >= 256 ? t[c] : static_cast<uint8_t>(dc + ((a * (t[c] - dc)) >> 8));
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t sx = area.xlut[i];
+        int32_t a = uniform;
+        if (alphaBitmap != nullptr) {
+          uint8_t av = 255;
+          if (alphaBanded) av = alphaRow[i];
+          else if (alphaPerPixel) alphaBitmap->OnRenderVirtualPixel(alphaBitmap, sx, sy, &av);
+          else av = alphaRow[sx];
+          if (av == 0 && area.alphaMember) continue;
+          a = area.alphaMember ? alpha.byAlpha[av] : 256;
+        }
+        uint8_t s[3];
+        if (banded) {
+          PixelToBGR(format, row, i, ctx, s);
+        } else if (perPixel) {
+          src->OnRenderVirtualPixel(src, sx, sy, pixel.data());
+          PixelToBGR(format, pixel.data(), 0, ctx, s);
+        } else {
+          PixelToBGR(format, row, sx, ctx, s);
+        }
+        uint8_t t[3] = {s[0], s[1], s[2]};
+        if (adjusting) {
+          ContrastBGR(s, adj);
+          std::memcpy(t, d + 3 * i, 3);
+          QVBlendPixel(adj.op, s, t, y);
+        }
+        for (int c = 0; c < 3; ++c) {
+          uint8_t& dc = d[3 * i + c];
+          dc = a >= 256 ? t[c] : static_cast<uint8_t>(dc + ((a * (t[c] - dc)) >> 8));
+        }
       }
     }
   }

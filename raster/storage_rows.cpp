@@ -47,6 +47,10 @@ void* TQVBitmap::GetSegment(int32_t row, int32_t col, int32_t width) {
   return out;
 }
 
+bool TQVBitmap::RenderVirtualPixels(const int32_t*, int32_t, const int32_t*, int32_t, uint8_t* const*) {
+  return false;
+}
+
 bool TQVBitmap::GetIsVirtual() { return fVirtualBitmapProvider != nullptr || static_cast<bool>(OnRenderVirtualPixel); }
 
 void TQVBitmap::SetVirtualBitmapProvider(TQVVirtualBitmapProvider* provider) {

@@ -10,6 +10,7 @@
 
 namespace {
 std::atomic<int64_t> gOneBlockLimit{-1};
+constexpr size_t kHugePageHintSize = size_t{4} << 20;
 }
 
 int64_t QVTotalPhysicalMemory() {
@@ -38,7 +39,13 @@ std::string QVTempFolder() {
 void* QVSystemAlloc(size_t size) {
   if (size == 0) return nullptr;
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  // Rotated and scaled views read one pixel from each of many rows; with 4 KiB pages every
+  // such pixel is a TLB miss. Large blocks ask for huge pages (a hint; failure is harmless).
+  if (size >= kHugePageHintSize) madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
 }
 
 void QVSystemFree(void* block, size_t size) {

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "geometry/rotate_geometry.h"
+#include "geometry/rotate_nearest.h"
+#include "geometry/rotate_nearest_tile.h"
 #include "geometry/rotate_plane_ops.h"
 #include "geometry/rotate_reference.h"
 #include "geometry/rotate_shear.h"
@@ -89,6 +96,123 @@ TEST(RotateNearest, FastEqualsReferenceForEveryPixelSize) {
         ASSERT_TRUE(QVRefNearestRotate(src.Plane(), angle, kBackground, ref));
         EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
             << bpp << " bpp " << size.w << "x" << size.h << " at " << angle;
+      }
+    }
+  }
+}
+
+// A source whose rows are packed edge to edge between two inaccessible pages: a read one
+// byte before the first row or after the last one faults.
+class TGuardedPlane {
+ public:
+  TGuardedPlane(int32_t w, int32_t h, int32_t bpp, uint32_t seed, bool bottomUp) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t rowBytes = static_cast<size_t>(w) * bpp / 8, bytes = rowBytes * h;
+    fSize = ((bytes + page - 1) / page + 2) * page;
+    fBlock = static_cast<uint8_t*>(mmap(nullptr, fSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(fBlock, page, PROT_NONE);
+    mprotect(fBlock + fSize - page, page, PROT_NONE);
+    uint8_t* data = fBlock + fSize - page - bytes;
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(rng());
+    for (int32_t y = 0; y < h; ++y) fRows.push_back(data + rowBytes * (bottomUp ? h - 1 - y : y));
+    fPlane = TQVPlane{fRows.data(), w, h, bpp};
+  }
+  ~TGuardedPlane() { munmap(fBlock, fSize); }
+  const TQVPlane& Plane() const { return fPlane; }
+
+ private:
+  uint8_t* fBlock = nullptr;
+  size_t fSize = 0;
+  std::vector<uint8_t*> fRows;
+  TQVPlane fPlane;
+};
+
+// Bands of pixels asked at chosen columns and rows (as the renderer asks for a virtual
+// rotated bitmap) equal the reference rotation, on sources read right up to their last
+// byte, and nothing is written past the pixels asked for.
+TEST(RotateNearest, PixelBandsEqualReferenceAndStayInBounds) {
+  struct TCase {
+    int32_t w, h, bpp;
+    bool bottomUp;
+  } cases[] = {{1, 1, 8}, {3, 2, 8}, {4, 3, 8}, {1, 5, 24}, {2, 2, 24}, {130, 70, 24},
+               {131, 70, 24}, {130, 71, 8}, {97, 45, 24}, {97, 45, 24, true}, {40, 30, 32},
+               {40, 30, 48}, {33, 20, 16}};
+  const int32_t kGuard = 40;
+  for (const TCase& c : cases) {
+    const TGuardedPlane src(c.w, c.h, c.bpp, static_cast<uint32_t>(c.w * 31 + c.bpp), c.bottomUp);
+    const int32_t bpp = c.bpp / 8;
+    for (double angle : {30.0, -12.5, 45.0, 90.0, 200.0, 1e-3}) {
+      TQVPlaneBuffer ref;
+      ASSERT_TRUE(QVRefNearestRotate(src.Plane(), angle, kBackground, ref));
+      TQVNearestRotation rotation;
+      ASSERT_TRUE(rotation.Prepare(src.Plane(), angle, kBackground));
+      ASSERT_EQ(rotation.Width(), ref.Width());
+      // Every column once, then every third column backwards (a zoomed or mirrored table).
+      std::vector<std::vector<int32_t>> columnSets(2);
+      for (int32_t x = 0; x < ref.Width(); ++x) columnSets[0].push_back(x);
+      for (int32_t x = ref.Width() - 1; x >= 0; x -= 3) columnSets[1].push_back(x);
+      for (const std::vector<int32_t>& xs : columnSets) {
+        const int32_t n = static_cast<int32_t>(xs.size());
+        for (int32_t y0 = 0; y0 < ref.Height(); y0 += 37) {
+          int32_t ys[37];
+          const int32_t rows = std::min(37, ref.Height() - y0);
+          for (int32_t k = 0; k < rows; ++k) ys[k] = (k % 5 == 4) ? ys[k - 1] : y0 + k;  // repeats
+          std::vector<std::vector<uint8_t>> out(rows, std::vector<uint8_t>(n * bpp + kGuard, 0xA5));
+          std::vector<uint8_t*> outRows;
+          for (auto& r : out) outRows.push_back(r.data());
+          rotation.RenderPixels(xs.data(), n, ys, rows, outRows.data());
+          for (int32_t k = 0; k < rows; ++k) {
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(0, std::memcmp(out[k].data() + i * bpp, ref.Row(ys[k]) + xs[i] * bpp, bpp))
+                  << c.w << "x" << c.h << "x" << c.bpp << " at " << angle << ": pixel " << xs[i] << ", " << ys[k];
+            for (int32_t g = 0; g < kGuard; ++g) ASSERT_EQ(out[k][n * bpp + g], 0xA5) << "written past the row";
+          }
+        }
+      }
+    }
+  }
+}
+
+// The vector tile kernel against the plain one on rows that leave the source on both sides
+// and touch its last column, with and without room to write past the tile.
+TEST(RotateNearest, VectorTileRowEqualsPlain) {
+  if (!QVNearestTileVectorAvailable()) GTEST_SKIP() << "no vector unit";
+  for (int32_t bpp : {1, 3}) {
+    for (int32_t w : {2, 4, 5, 17, 64}) {
+      if (w * bpp < 4) continue;
+      const TGuardedPlane src(w, 9, bpp * 8, static_cast<uint32_t>(w + bpp), false);
+      std::mt19937 rng(static_cast<uint32_t>(w * bpp));
+      for (int32_t trial = 0; trial < 200; ++trial) {
+        const int32_t count = 1 + static_cast<int32_t>(rng() % 40);
+        std::vector<int32_t> x1(count), x2(count);
+        for (int32_t i = 0; i < count; ++i) {
+          // Mostly inside, often on the last column, sometimes outside.
+          x1[i] = static_cast<int32_t>(rng() % 4 == 0 ? w - 1 : rng() % (w + 4)) - 2;
+          x2[i] = static_cast<int32_t>(rng() % 13) - 2;
+        }
+        TQVNearestTileRow job;
+        job.rows = src.Plane().Rows;
+        job.base = job.rows[0];
+        job.stride = w * bpp;
+        job.width = w;
+        job.height = 9;
+        job.bytesPerPixel = bpp;
+        job.background = kBackground;
+        job.x1 = x1.data();
+        job.x2 = x2.data();
+        job.count = count;
+        job.r1 = -2;
+        job.r2 = 2;
+        job.slack = trial % 2 == 0 ? 0 : 16;
+        std::vector<uint8_t> plain(count * bpp + 32, 0x5A), vector(plain);
+        job.out = plain.data();
+        QVNearestTileRowPlain(job);
+        job.out = vector.data();
+        QVNearestTileRowVector(job);
+        ASSERT_EQ(0, std::memcmp(plain.data(), vector.data(), count * bpp)) << "w " << w << " bpp " << bpp;
+        if (job.slack == 0)
+          for (int32_t g = count * bpp; g < count * bpp + 32; ++g) ASSERT_EQ(vector[g], 0x5A);
       }
     }
   }

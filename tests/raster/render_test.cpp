@@ -315,34 +315,46 @@ TEST(Render, StretchRectToCopiesPixelsAndWritesAlpha) {
 }
 
 TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
-  TQVBitmap src(50, 30, qv24RGB);
-  Randomize(src, 21);
-  Randomize(*src.AlphaChannel(), 22);
-  src.AlphaChannel()->SetFull(false);
-  // What the view does while a layer is dragged round: two virtual rotations, one of the
-  // image and one of its alpha, against the rotated copies made once.
-  auto* shown = new TQVVirtualRotatedBitmap(&src, 30, 0, false);
-  auto* shownAlpha = new TQVVirtualRotatedBitmap(src.AlphaChannel(), 30, 0, false);
-  std::unique_ptr<TQVBitmap> owner(shown);
-  shown->ReplaceAlphaChannel(shownAlpha);
-  shownAlpha->SetFull(false);
-  TQVBitmap rotated, rotatedAlpha;
-  ASSERT_TRUE(QVGRotateTo(&src, &rotated, 30, 0));
-  ASSERT_TRUE(QVGRotateTo(src.AlphaChannel(), &rotatedAlpha, 30, 0));
-  auto* alphaCopy = new TQVBitmap(&rotatedAlpha);
-  rotated.ReplaceAlphaChannel(alphaCopy);
-  alphaCopy->SetFull(false);
-  ASSERT_EQ(shown->Width(), rotated.Width());
-  ASSERT_EQ(shown->Height(), rotated.Height());
-  const int32_t w = rotated.Width(), h = rotated.Height();
-  for (auto [dw, dh, t, op] : {std::tuple{w, h, 255, qvlNormal}, std::tuple{w / 2, h / 3, 200, qvlNormal},
-                               std::tuple{w * 2, h * 2, 255, qvlAdd}}) {
-    TQVBitmap a(90, 90, qv24RGB), b(90, 90, qv24RGB);
-    Randomize(a, 3);
-    Randomize(b, 3);
-    shown->RenderToTQVBitmapEx(&a, -4, 2, dw, dh, 0, 0, w, h, true, t, rfNone, op, 1);
-    rotated.RenderToTQVBitmapEx(&b, -4, 2, dw, dh, 0, 0, w, h, true, t, rfNone, op, 1);
-    EXPECT_EQ(Snapshot(a), Snapshot(b)) << dw << "x" << dh;
+  // Small and larger than the bands of rows and tiles of columns the virtual bitmap renders.
+  for (auto [sw, sh] : {std::pair{50, 30}, std::pair{230, 110}}) {
+    TQVBitmap src(sw, sh, qv24RGB);
+    Randomize(src, 21);
+    Randomize(*src.AlphaChannel(), 22);
+    src.AlphaChannel()->SetFull(false);
+    // What the view does while a layer is dragged round: two virtual rotations, one of the
+    // image and one of its alpha, against the rotated copies made once.
+    auto* shown = new TQVVirtualRotatedBitmap(&src, 30, 0, false);
+    auto* shownAlpha = new TQVVirtualRotatedBitmap(src.AlphaChannel(), 30, 0, false);
+    std::unique_ptr<TQVBitmap> owner(shown);
+    shown->ReplaceAlphaChannel(shownAlpha);
+    shownAlpha->SetFull(false);
+    TQVBitmap rotated, rotatedAlpha;
+    ASSERT_TRUE(QVGRotateTo(&src, &rotated, 30, 0));
+    ASSERT_TRUE(QVGRotateTo(src.AlphaChannel(), &rotatedAlpha, 30, 0));
+    auto* alphaCopy = new TQVBitmap(&rotatedAlpha);
+    rotated.ReplaceAlphaChannel(alphaCopy);
+    alphaCopy->SetFull(false);
+    ASSERT_EQ(shown->Width(), rotated.Width());
+    ASSERT_EQ(shown->Height(), rotated.Height());
+    const int32_t w = rotated.Width(), h = rotated.Height();
+    struct TCase {
+      int32_t dw, dh;
+      bool alpha;
+      int32_t transparency;
+      TQVRenderOperation op;
+    } cases[] = {{w, h, true, 255, qvlNormal},       {w / 2, h / 3, true, 200, qvlNormal},
+                 {w * 2, h * 2, true, 255, qvlAdd},   {w, h, false, 255, qvlNormal},
+                 {w / 3, h * 2, false, 255, qvlNormal}, {w, h, false, 90, qvlNormal},
+                 {w, h, false, 0, qvlNormal}};
+    for (const TCase& c : cases) {
+      TQVBitmap a(300, 200, qv24RGB), b(300, 200, qv24RGB);
+      Randomize(a, 3);
+      Randomize(b, 3);
+      shown->RenderToTQVBitmapEx(&a, -4, 2, c.dw, c.dh, 0, 0, w, h, c.alpha, c.transparency, rfNone, c.op, 1);
+      rotated.RenderToTQVBitmapEx(&b, -4, 2, c.dw, c.dh, 0, 0, w, h, c.alpha, c.transparency, rfNone, c.op, 1);
+      EXPECT_EQ(Snapshot(a), Snapshot(b)) << sw << "x" << sh << " drawn " << c.dw << "x" << c.dh << " alpha "
+                                          << c.alpha << " transparency " << c.transparency;
+    }
   }
 }
 
