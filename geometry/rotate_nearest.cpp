@@ -102,6 +102,12 @@ bool TQVNearestRotation::Prepare(const TQVPlane& src, double angle, const uint8_
       fR2[y] = static_cast<int32_t>(b);
     }
   }
+  try {
+    fColumns.resize(DW);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t x = 0; x < DW; ++x) fColumns[x] = x;
   DetectStride();
   fX1Increasing = fX1.back() >= fX1.front();
   fX2Increasing = fX2.back() >= fX2.front();
@@ -153,13 +159,9 @@ void TQVNearestRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows
     for (int32_t k = 0; k < n; ++k) Render1bitRow(y0 + k, rows[k]);
     return;
   }
-  TQVSpan spans[kBandHeight];
-  for (int32_t k = 0; k < n; ++k) spans[k] = CoveredSpan(y0 + k);
-  for (int32_t x0 = 0; x0 < fWidth; x0 += kBlockWidth) {
-    const int32_t x1 = std::min(fWidth, x0 + kBlockWidth);
-    for (int32_t k = 0; k < n; ++k)
-      RenderCovered(y0 + k, spans[k], x0, x1, rows[k] + static_cast<int64_t>(x0) * fBytesPerPixel);
-  }
+  int32_t ys[kBandHeight];
+  for (int32_t k = 0; k < n; ++k) ys[k] = y0 + k;
+  RenderPixels(fColumns.data(), fWidth, ys, n, rows);
 }
 
 void TQVNearestRotation::Render1bitRow(int32_t y, uint8_t* out) const {

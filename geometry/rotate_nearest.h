@@ -31,10 +31,9 @@ class TQVNearestRotation {
   // Writes the whole destination row y (any pixel size; 1-bit rows are written whole).
   void RenderRow(int32_t y, uint8_t* out) const;
 
-  // Rows [y0, y1) (rows[k] is row y0 + k), column block by column block so that the
-  // source read along the slanted lines stays in cache.
+  // Rows [y0, y1) (rows[k] is row y0 + k, at most kBandHeight of them), tile by tile as
+  // RenderPixels does.
   static constexpr int32_t kBandHeight = 32;
-  static constexpr int32_t kBlockWidth = 128;
   void RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const;
   // Pixels (xs[i], ys[k]) of the destination into out[k] + i * pixel bytes, for any columns
   // and rows inside it (whole-byte pixels only). Works in tiles of kTileWidth columns over
@@ -68,4 +67,5 @@ class TQVNearestRotation {
   bool fStrided = false;
   int32_t fStride = 0;
   std::vector<int32_t> fX1, fX2, fR1, fR2;
+  std::vector<int32_t> fColumns;  // 0, 1, 2, ...: whole rows for RenderPixels
 };

@@ -6,6 +6,30 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "raster/stream_copy.h"
+
+namespace {
+
+// A whole-image copy overwrites every row right after allocating, so a one-block memory
+// storage (`plainBlock`) of exactly the source's shape can take the new image as it is,
+// without fresh pages. Leaves it as a fresh allocation would: palette cleared, not full.
+bool KeepsStorageFor(TQVBitmap& self, TQVBitmap& source, bool plainBlock) {
+  if (!plainBlock || self.IsVirtual() || source.IsVirtual() || self.Location() != qvMemory) return false;
+  if (source.Width() != self.Width() || source.Height() != self.Height() || source.PixelFormat() != self.PixelFormat())
+    return false;
+  // Rows keep their length (the alignment may have followed the source's) and are copied
+  // whole; the size still belongs in memory.
+  const int64_t rowLen = self.RowLen();
+  if (QVBitmapRowLen(self.Width(), self.BitCount(), self.BitAlignment()) != rowLen || source.RowLen() != rowLen ||
+      rowLen * self.Height() > self.MinFileSize())
+    return false;
+  if (self.PixelFormat() == qv8p)
+    for (int32_t i = 0; i < 256; ++i) self.SetPalette(i, TRGB{0, 0, 0});
+  self.SetFull(false);
+  return true;
+}
+
+}  // namespace
 
 void TQVBitmap::Assign(TQVBaseBitmap* sourceBase) {
   auto* source = dynamic_cast<TQVBitmap*>(sourceBase);
@@ -19,6 +43,9 @@ void TQVBitmap::Assign(TQVBaseBitmap* sourceBase) {
   } else {
     if (fLocation != qvTBitmap) fBitAlignment = source->fBitAlignment;
     fOrigin = source->fOrigin;
+    const bool plainBlock = fMemoryAllocated != nullptr && fMemory != nullptr && !fEncapsulatedFromMemory &&
+                            !fEncapsulatedFromTBitmap && fVclBitmap == nullptr && fFragments.empty() && !fFileBuffer;
+    if (KeepsStorageFor(*this, *source, plainBlock)) fFullReallocate = false;
     if (Allocate(source->Width(), source->Height(), source->PixelFormat())) {
       if (fPixelFormat == source->fPixelFormat)
         CopyRowsFrom(source);
@@ -55,7 +82,9 @@ void TQVBitmap::AssignImage(TQVBaseBitmap* sourceBase) {
   if (!source || source == this || source->IsEmpty()) return;
   // The alpha channel stays; Allocate would drop it.
   std::unique_ptr<TQVBitmap> alpha = std::move(fAlphaChannel);
-  fFullReallocate = true;
+  const bool plainBlock = fMemoryAllocated != nullptr && fMemory != nullptr && !fEncapsulatedFromMemory &&
+                            !fEncapsulatedFromTBitmap && fVclBitmap == nullptr && fFragments.empty() && !fFileBuffer;
+  fFullReallocate = !KeepsStorageFor(*this, *source, plainBlock);
   if (Allocate(source->Width(), source->Height(), source->PixelFormat())) {
     if (fPixelFormat == source->fPixelFormat)
       CopyRowsFrom(source);
@@ -161,11 +190,16 @@ void TQVBitmap::CopyRectTo(TQVBitmap* dest, int32_t srcX, int32_t srcY, int32_t 
     } else if (sf == df && fBitCount >= 8) {
       const int64_t bpp = fBitCount / 8;
       const size_t bytes = static_cast<size_t>(int64_t{width} * bpp);
+      const bool streaming = static_cast<int64_t>(bytes) * height >= kQVStreamingBytes;
       for (int32_t y = 0; y < height; ++y) {
         const auto* in = static_cast<const uint8_t*>(GetSegment(srcY + y, srcX, width));
         auto* out = static_cast<uint8_t*>(dest->GetScanLine(dstY + y)) + dstX * bpp;
-        std::memcpy(out, in, bytes);
+        if (streaming)
+          QVStreamingCopy(out, in, bytes);
+        else
+          std::memcpy(out, in, bytes);
       }
+      if (streaming) QVStreamingDone();
     }
     FlushFileRow();
     dest->FlushFileRow();

@@ -10,6 +10,7 @@
 #include "raster/bitmap.h"
 #include "raster/color_cmyk.h"
 #include "raster/settings.h"
+#include "raster/stream_copy.h"
 
 namespace {
 
@@ -132,8 +133,15 @@ void TQVBitmap::FillRectRows(int32_t x1, int32_t y1, int32_t x2, int32_t y2, con
         std::memcpy(span.data() + i, pixel, static_cast<size_t>(pixelBytes));
     }
     const int64_t offset = int64_t{x1} * pixelBytes;
-    for (int32_t y = y1; y <= y2; ++y)
-      std::memcpy(static_cast<uint8_t*>(GetScanLine(y)) + offset, span.data(), spanBytes);
+    const bool streaming = static_cast<int64_t>(spanBytes) * (y2 - y1 + 1) >= kQVStreamingBytes;
+    for (int32_t y = y1; y <= y2; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(GetScanLine(y)) + offset;
+      if (streaming)
+        QVStreamingCopy(row, span.data(), spanBytes);
+      else
+        std::memcpy(row, span.data(), spanBytes);
+    }
+    if (streaming) QVStreamingDone();
   }
   FlushFileRow();
   Access = saved;

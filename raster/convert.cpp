@@ -6,6 +6,7 @@
 
 #include "platform/core/platform_bitmap.h"
 #include "raster/convert.h"
+#include "raster/stream_copy.h"
 
 void TQVBitmap::SetPixelFormat(TQVPixelFormat format) {
   if (static_cast<int>(format) >= QV_PIXEL_FORMAT_COUNT) return;
@@ -110,9 +111,26 @@ void TQVBitmap::ConvertPixelsFrom(TQVBitmap* source) {
   const TQVDataAccess sourceAccess = source->Access, destAccess = Access;
   source->Access = {qvdRead};
   Access = {qvdWrite};
-  for (int32_t y = 0; y < fHeight; ++y)
-    QVConvertRow(from, to, static_cast<const uint8_t*>(source->GetScanLine(y)), static_cast<uint8_t*>(GetScanLine(y)),
-                 fWidth, context);
+  // Big images: each row is converted in cache and then written past the caches.
+  const int64_t rowBytes = QVBitmapRowLen(fWidth, fBitCount, 8);
+  std::vector<uint8_t> staging;
+  if (rowBytes * fHeight >= kQVStreamingBytes) staging.resize(static_cast<size_t>(rowBytes));
+  // Two blocks stored bottom-up are walked in address order, which the prefetchers follow
+  // best; every other storage from the top (files read one working row at a time).
+  const bool bottomUp = fMemory != nullptr && source->fMemory != nullptr && fOrigin == qvboBOTTOMLEFT &&
+                        source->fOrigin == qvboBOTTOMLEFT;
+  for (int32_t i = 0; i < fHeight; ++i) {
+    const int32_t y = bottomUp ? fHeight - 1 - i : i;
+    const auto* in = static_cast<const uint8_t*>(source->GetScanLine(y));
+    auto* out = static_cast<uint8_t*>(GetScanLine(y));
+    if (staging.empty()) {
+      QVConvertRow(from, to, in, out, fWidth, context);
+    } else {
+      QVConvertRow(from, to, in, staging.data(), fWidth, context);
+      QVStreamingCopy(out, staging.data(), staging.size());
+    }
+  }
+  if (!staging.empty()) QVStreamingDone();
   FlushFileRow();
   source->Access = sourceAccess;
   Access = destAccess;

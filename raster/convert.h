@@ -32,6 +32,14 @@ bool QVIsDirectConversion(TQVPixelFormat from, TQVPixelFormat to);
 void QVConvertRow(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out,
                   int32_t width, const TQVConvertContext& context);
 
+// The same with the plain loops only (the reference of the vector kernels).
+void QVConvertRowPlain(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out,
+                       int32_t width, const TQVConvertContext& context);
+// The vector kernels of the busiest pairs: converts the leading pixels of the row and returns
+// how many (0 when the pair, the weights or the machine are not covered).
+int32_t QVConvertRowVector(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out,
+                           int32_t width, const TQVConvertContext& context);
+
 // A float grey (0..1) as a whole level of 0..scale: Trunc(v * scale), clamped, NaN as 0.
 // A level written as level / scale reads back as itself: the float's own rounding error
 // (at most scale * 2^-24) is allowed for before truncating.

@@ -269,6 +269,20 @@ bool QVIsDirectConversion(TQVPixelFormat from, TQVPixelFormat to) {
 
 void QVConvertRow(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out, int32_t width,
                   const TQVConvertContext& context) {
+  // The vector kernels take the leading pixels of the common pairs; the loops below the rest.
+  const int32_t done = QVConvertRowVector(from, to, in, out, width, context);
+  if (done > 0) {
+    const int32_t inBits = QVPixelFormat2BitCount(from), outBits = QVPixelFormat2BitCount(to);
+    in += int64_t{done} * inBits / 8;
+    out += int64_t{done} * outBits / 8;
+    width -= done;
+    if (width == 0) return;
+  }
+  QVConvertRowPlain(from, to, in, out, width, context);
+}
+
+void QVConvertRowPlain(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out, int32_t width,
+                       const TQVConvertContext& context) {
   switch (from) {
     case qv1g: return From1g(to, in, out, width);
     case qv8p: return From8p(to, in, out, width, context);

@@ -8,6 +8,7 @@
 #include "platform/core/platform_bitmap.h"
 #include "raster/bitmap.h"
 #include "raster/storage_file.h"
+#include "raster/stream_copy.h"
 
 void TQVBitmap::MoveStorageTo(TQVBitmap* target) {
   target->FreeImage(true);
@@ -74,8 +75,16 @@ void TQVBitmap::CopyRowsFrom(TQVBitmap* source) {
   const TQVDataAccess destAccess = Access;
   source->Access = {qvdRead};
   Access = bytes == fRowLen ? TQVDataAccess{qvdWrite} : TQVDataAccess{qvdRead, qvdWrite};
-  for (int32_t y = 0; y < rows; ++y)
-    std::memcpy(GetScanLine(y), source->GetScanLine(y), static_cast<size_t>(bytes));
+  const bool streaming = bytes * rows >= kQVStreamingBytes;
+  for (int32_t y = 0; y < rows; ++y) {
+    auto* out = static_cast<uint8_t*>(GetScanLine(y));
+    const auto* in = static_cast<const uint8_t*>(source->GetScanLine(y));
+    if (streaming)
+      QVStreamingCopy(out, in, static_cast<size_t>(bytes));
+    else
+      std::memcpy(out, in, static_cast<size_t>(bytes));
+  }
+  if (streaming) QVStreamingDone();
   FlushFileRow();
   source->Access = sourceAccess;
   Access = destAccess;

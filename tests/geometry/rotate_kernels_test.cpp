@@ -134,7 +134,7 @@ class TGuardedPlane {
 TEST(RotateNearest, PixelBandsEqualReferenceAndStayInBounds) {
   struct TCase {
     int32_t w, h, bpp;
-    bool bottomUp;
+    bool bottomUp = false;
   } cases[] = {{1, 1, 8}, {3, 2, 8}, {4, 3, 8}, {1, 5, 24}, {2, 2, 24}, {130, 70, 24},
                {131, 70, 24}, {130, 71, 8}, {97, 45, 24}, {97, 45, 24, true}, {40, 30, 32},
                {40, 30, 48}, {33, 20, 16}};
@@ -177,7 +177,9 @@ TEST(RotateNearest, PixelBandsEqualReferenceAndStayInBounds) {
 // The vector tile kernel against the plain one on rows that leave the source on both sides
 // and touch its last column, with and without room to write past the tile.
 TEST(RotateNearest, VectorTileRowEqualsPlain) {
-  if (!QVNearestTileVectorAvailable()) GTEST_SKIP() << "no vector unit";
+  if (!QVNearestTileVectorAvailable()) {
+    GTEST_SKIP() << "no vector unit";
+  }
   for (int32_t bpp : {1, 3}) {
     for (int32_t w : {2, 4, 5, 17, 64}) {
       if (w * bpp < 4) continue;
@@ -211,8 +213,9 @@ TEST(RotateNearest, VectorTileRowEqualsPlain) {
         job.out = vector.data();
         QVNearestTileRowVector(job);
         ASSERT_EQ(0, std::memcmp(plain.data(), vector.data(), count * bpp)) << "w " << w << " bpp " << bpp;
-        if (job.slack == 0)
+        if (job.slack == 0) {
           for (int32_t g = count * bpp; g < count * bpp + 32; ++g) ASSERT_EQ(vector[g], 0x5A);
+        }
       }
     }
   }
