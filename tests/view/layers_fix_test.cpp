@@ -212,3 +212,32 @@ TEST_F(LayersFixTest, InvisibleRotatedLayerStaysInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the window's view every layer is a platform bitmap; baking works on those as well.
+TEST(LayersFixPlatformBitmaps, QuarterTurnOfEveryLayer) {
+  TQuorvexVect view;
+  ASSERT_TRUE(view.LegacyBitmap());
+  ASSERT_TRUE(view.QVBitmap()->Allocate(200, 100, qv24RGB));
+  view.LayersAdd(Coded(200, 100), false);
+  for (int32_t i = 0; i < 2; ++i) {
+    view.GetLayer(i)->SetPosX(10);
+    view.GetLayer(i)->SetPosY(20);
+    view.GetLayer(i)->SetRotate(90);
+  }
+  view.LayersFixRotations(-1);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TQVLayer* layer = view.GetLayer(i);
+    EXPECT_EQ(layer->Bitmap->Width(), 100);
+    EXPECT_EQ(layer->Bitmap->Height(), 200);
+    EXPECT_EQ(layer->Rotate(), 0);
+    EXPECT_TRUE(layer->Bitmap->HasAlphaChannel());
+  }
+  EXPECT_EQ(view.GetLayer(0)->PosX(), 10);
+  EXPECT_EQ(view.GetLayer(1)->PosX(), 60);
+  EXPECT_EQ(view.GetLayer(1)->Bitmap->Pixels_qv24RGB(0, 0).b, 199 * 3 % 256);
+}
+
+}  // namespace
