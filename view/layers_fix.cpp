@@ -1,7 +1,9 @@
 // Baking a layer's display size and angle into its bitmap, and cropping the transparent
 // margins off layer bitmaps.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,11 @@
 #include "view/quorvex_view.h"
 
 namespace {
+
+// Within 32 bits; a result that is not a number (a centre stored absurdly far away) is 0.
+int32_t ToInt32(double v) {
+  return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)) : 0;
+}
 
 // The four corners of a w x h layer turned by `angle` degrees about (cx, cy), as integer
 // offsets. 64-bit arithmetic: these are the positions the stored layers were computed with
@@ -27,11 +34,15 @@ void RotatedCornerMinimum(int32_t w, int32_t h, double centerX, double centerY, 
     const double cdx = c * dx, sdy = s * dy, sdx = s * dx, cdy = c * dy;
     const double x = cx + std::trunc(cdx - sdy);
     const double y = cy + std::trunc(sdx + cdy);
-    const int32_t ix = static_cast<int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
-    const int32_t iy = static_cast<int32_t>(std::clamp(y, -2147483648.0, 2147483647.0));
+    const int32_t ix = ToInt32(x), iy = ToInt32(y);
     if (i == 0 || ix < minX) minX = ix;
     if (i == 0 || iy < minY) minY = iy;
   }
+}
+
+// a + b kept within 32 bits (positions of layers whose stored centre lies far away).
+int32_t SaturatedSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -114,8 +125,8 @@ void TQuorvexView::LayersFixRotations(int32_t layer) {
     RotatedCornerMinimum(w, h, item->RotateCenterX, item->RotateCenterY, item->Rotate(), minX, minY);
     // The enlarged bitmap starts where the rotated layer's bounding box starts, so the
     // rotation centre stays where it was on screen.
-    item->SetPosX(x0 + minX);
-    item->SetPosY(y0 + minY);
+    item->SetPosX(SaturatedSum(x0, minX));
+    item->SetPosY(SaturatedSum(y0, minY));
     item->SetResizedWidth(0);
     item->SetResizedHeight(0);
     item->SetRotate(0);
@@ -133,8 +144,8 @@ void TQuorvexView::LayersFixRotations(int32_t layer) {
     proc.AutoUndo = false;
     proc.SetAttachedBitmap(bitmap);
     proc.Crop(area);
-    item->SetPosX(item->PosX() + area.Left);
-    item->SetPosY(item->PosY() + area.Top);
+    item->SetPosX(SaturatedSum(item->PosX(), area.Left));
+    item->SetPosY(SaturatedSum(item->PosY(), area.Top));
   }
 }
 

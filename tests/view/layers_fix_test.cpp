@@ -211,6 +211,19 @@ TEST_F(LayersFixTest, InvisibleRotatedLayerStaysInPlace) {
   EXPECT_GT(view.GetLayer(idx)->PosX(), 0);
 }
 
+TEST_F(LayersFixTest, CentresStoredFarAwayKeepPositionsWithin32Bits) {
+  // A layers file may hold any finite centre; the position arithmetic saturates.
+  for (double centre : {1e300, -1e300, 3e9}) {
+    SCOPED_TRACE(centre);
+    const int32_t idx = Add(40, 20, 2147483000, -2147483000, 45);
+    view.GetLayer(idx)->RotateCenterX = centre;
+    view.GetLayer(idx)->RotateCenterY = centre;
+    view.LayersFixRotations(idx);
+    EXPECT_EQ(view.GetLayer(idx)->Rotate(), 0);
+    EXPECT_GT(view.GetLayer(idx)->Bitmap->Width(), 40);
+  }
+}
+
 }  // namespace
 
 namespace {
