@@ -304,4 +304,25 @@ TEST_F(MouseRotateTest, RotateAllAddsToTheChosenLayersAndKeepsAnglesWithinATurn)
   EXPECT_LT(std::abs(Angle(1)), 360);
 }
 
+TEST_F(MouseRotateTest, MovingALayerPastTheImageEdgeScrollsTheViewAlong) {
+  view->SetZoom(400);
+  view->SetViewXY(700, 450);
+  Current(2);
+  const int32_t viewX = view->ViewX();
+  const TPoint from = Point(Centre(2).X + 20, Centre(2).Y + 20);
+  Press(from.X, from.Y);
+  ASSERT_EQ(view->DragState().MovingLayer, 2);
+  // Past the right edge of the client, which the zoomed image fills.
+  const int32_t to = view->ClientWidth() + 40;
+  Move(to, from.Y);
+  const int32_t scrolled = view->ViewX() - viewX;
+  EXPECT_GT(scrolled, 0);
+  // The layer follows the mouse over the image, scrolled part included (4 screen pixels are
+  // one layer pixel at zoom 400).
+  EXPECT_NEAR(view->GetLayer(2)->PosX(), 250 + (to - from.X + scrolled) / 4.0, 1.0);
+  EXPECT_EQ(view->GetLayer(2)->PosY(), 150);
+  Release(to, from.Y);
+  EXPECT_EQ(events.back(), (Event{2, qvlMoved}));
+}
+
 }  // namespace
