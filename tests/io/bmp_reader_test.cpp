@@ -413,3 +413,57 @@ TEST(BmpReaderBadInput, TruncationAtEveryLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BmpReader, DataWithoutFileHeader) {
+  // Resource data and icon images start with the info header.
+  TBmpSpec spec;
+  spec.bits = 8;
+  spec.width = 2;
+  spec.height = 1;
+  spec.palette = {0x000000, 0x336699};
+  spec.pixels = {1, 0, 0, 0};
+  const std::vector<uint8_t> file = spec.Build();
+  const std::vector<uint8_t> dib(file.begin() + 14, file.end());
+  for (bool asResource : {false, true}) {
+    TReadOnlyMemoryStream stream(dib.data(), static_cast<int64_t>(dib.size()));
+    TQVBitmap bitmap;
+    TIOParams params;
+    params.IsResource = asResource;
+    TQVStandaloneProgress progress;
+    std::unique_ptr<TQVMask> alpha;
+    BMPReadStream(stream, bitmap, 0, params, progress.rec, false, /*missingFileHead=*/!asResource, alpha, false);
+    ASSERT_FALSE(progress.aborting) << progress.error;
+    EXPECT_EQ(Pixels(bitmap), (std::vector<uint32_t>{0xFF336699, 0xFF000000}));
+  }
+}
+
+TEST(BmpReader, AbortFromTheProgressHandlerLeavesTheShownImage) {
+  iotest::TTempDir dir;
+  TBmpSpec small;
+  small.width = 1;
+  small.height = 1;
+  small.pixels = iotest::Rows24(1, {{0x123456}});
+  TBmpSpec tall;
+  tall.width = 2;
+  tall.height = 50;
+  tall.pixels.assign(8 * 50, 0xFF);
+  TQVBitmap target;
+  TQuorvexIO io;
+  io.SetAttachedQVBitmap(&target);
+  ASSERT_TRUE(io.LoadFromFile(dir.Write("small.bmp", small.Build()), true));
+  std::vector<int32_t> reported;
+  io.OnProgress = [&](TObject*, int32_t percentage) {
+    reported.push_back(percentage);
+    if (percentage >= 10 && percentage < 100) io.SetAborting(true);
+  };
+  EXPECT_FALSE(io.LoadFromFile(dir.Write("tall.bmp", tall.Build()), ioBMP));
+  ASSERT_GE(reported.size(), 2u);
+  EXPECT_LT(reported[reported.size() - 2], 20);  // stopped at the row after the abort
+  EXPECT_EQ(reported.back(), 100);              // finish work still reports the end
+  ASSERT_EQ(target.Width(), 1);
+  EXPECT_EQ(target.Pixels(0, 0), (TRGB{0x56, 0x34, 0x12}));
+}
+
+}  // namespace
