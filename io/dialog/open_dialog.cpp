@@ -375,6 +375,8 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
   fMultiFrame = false;
 
   TQuorvexIO& io = *fView->IO();
+  io.AutoAdjustDPI = AutoAdjustDPI;
+  io.FilteredAdjustDPI = FilteredAdjustDPI;
   if (!fPreviewCheck->Checked()) {
     // Only the header: the lines still say what the file is.
     if (OnPreviewFile) OnPreviewFile(this, fView, 1, path);
