@@ -150,9 +150,12 @@ TQVPreviewTexts QVPreviewTexts(const TIOParams& params, int32_t frames, int64_t 
   if (!colors.empty()) colors += " " + QVWord(58);
   texts.Size = size.empty() || colors.empty() ? size + colors : size + ", " + colors;
 
-  // Memory as a bitmap of 1 or 24 bits per pixel with rows rounded to 32 bits.
+  // Memory of the whole image as a bitmap of 1 or 24 bits per pixel with rows rounded to
+  // 32 bits: a preview read reduced still counts at its full size.
   const int64_t b = (bits == 1 && samples == 1) ? 1 : 24;
-  const int64_t w = std::max<int64_t>(params.Width, 0), h = std::max<int64_t>(params.Height, 0);
+  const bool original = params.OriginalWidth > 0 && params.OriginalHeight > 0;
+  const int64_t w = std::max<int64_t>(original ? params.OriginalWidth : params.Width, 0);
+  const int64_t h = std::max<int64_t>(original ? params.OriginalHeight : params.Height, 0);
   const int64_t memory = h * ((w * b + 31) / 32) * 4;
   texts.Sizes = QVByteSizeText(fileSize) + " (" + QVWord(126) + "), " + QVByteSizeText(memory) + " (" +
                 QVWord(127) + ")";

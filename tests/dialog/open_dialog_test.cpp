@@ -117,6 +117,28 @@ TEST_F(OpenDialogTest, SelectedFileIsPreviewedFittedWithItsThreeLines) {
   EXPECT_EQ(dialog.Files, std::vector<std::string>{pal8});
 }
 
+TEST_F(OpenDialogTest, JpegPreviewIsReadReducedAndReloadedLargerForAnExplicitZoom) {
+  const std::string photo = Copy("jpeg/exif-orientation-examples/Landscape_1.jpg", "landscape.jpg");
+  {
+    TQuorvexIO probe;
+    if (!probe.LoadFromFile(photo, ioJPEG)) GTEST_SKIP() << "no JPEG reader in this build: " << probe.LastError();
+  }
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(photo);
+    TQVBitmap* shown = dialog.PreviewView()->QVBitmap();
+    // 1800 x 1200 read at a quarter: the largest reduction still covering the 233 x 217 view.
+    EXPECT_EQ(shown->Width(), 450);
+    EXPECT_EQ(shown->Height(), 300);
+    EXPECT_FALSE(dialog.PreviewIsFullSize());
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "1800 x 1200 pixels, 16M Colors");
+    dialog.ZoomCombo()->Select(8);  // 200%
+    EXPECT_GT(dialog.PreviewView()->QVBitmap()->Width(), 450);
+    EXPECT_DOUBLE_EQ(dialog.PreviewView()->Zoom(), 200);
+    w.Cancel();
+  });
+}
+
 TEST_F(OpenDialogTest, PathsThatCannotBePreviewedClearThePreviewAndKeepTheDialogUsable) {
   const fs::path junk = dir / "junk.bmp";
   std::ofstream(junk, std::ios::binary) << "BM this is not a bitmap";

@@ -168,6 +168,12 @@ TEST(PreviewTexts, TheThreeLinesWordForWord) {
   EXPECT_EQ(t.Format, "JPEG Image (JPEG) YCbCr");
   EXPECT_EQ(t.Size, "640 x 480 pixels, 16M Colors");
   EXPECT_EQ(t.Sizes, "97 KB (File), 900 KB (Mem)");
+  // Read at a quarter for the preview: the lines still tell the whole image.
+  jpeg.Width = 160;
+  jpeg.Height = 120;
+  t = QVPreviewTexts(jpeg, 1, 100000);
+  EXPECT_EQ(t.Size, "640 x 480 pixels, 16M Colors");
+  EXPECT_EQ(t.Sizes, "97 KB (File), 900 KB (Mem)");
 
   struct Case {
     const char* name;
