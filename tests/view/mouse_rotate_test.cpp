@@ -325,4 +325,27 @@ TEST_F(MouseRotateTest, MovingALayerPastTheImageEdgeScrollsTheViewAlong) {
   EXPECT_EQ(events.back(), (Event{2, qvlMoved}));
 }
 
+TEST_F(MouseRotateTest, TheMoveAfterADoubleClicksSecondPressIsDropped) {
+  const TPoint c = Centre(1);
+  view->MouseDown(mbLeft, {ssLeft, ssDouble}, c.X - 40, c.Y + 150);
+  Move(c.X - 36, c.Y + 150);
+  EXPECT_EQ(Angle(1), 0);
+  Move(c.X - 32, c.Y + 150);
+  // Measured from the last move the view saw: the press point.
+  EXPECT_DOUBLE_EQ(Angle(1), 2);
+  Release(c.X - 32, c.Y + 150);
+}
+
+TEST_F(MouseRotateTest, TheZoomFilterIsOffForTheDragAndComesBackAtTheRelease) {
+  view->DelayZoomFilter = true;
+  view->ZoomFilter = rfBicubic;
+  const TPoint c = Centre(1);
+  Press(c.X - 40, c.Y + 150);
+  EXPECT_EQ(view->ZoomFilter, rfNone);
+  Move(c.X - 36, c.Y + 150);
+  EXPECT_EQ(view->ZoomFilter, rfNone);
+  Release(c.X - 36, c.Y + 150);
+  EXPECT_EQ(view->ZoomFilter, rfBicubic);
+}
+
 }  // namespace
