@@ -279,6 +279,10 @@ TEST_F(MouseRotateTest, TheCentreHandleMovesTheRotationCentreEvenOfALockedLayer)
 }
 
 TEST_F(MouseRotateTest, HoverCursorsFollowTheQuadrantAroundTheCentre) {
+  // A view with an owner registered the program's 37 cursors and shows its default one.
+  for (int32_t id = 1778; id <= 1814; ++id) EXPECT_TRUE(IsCursorRegistered(id)) << id;
+  EXPECT_FALSE(IsCursorRegistered(1815));
+  EXPECT_EQ(view->Cursor(), 1785);
   const TPoint c = Centre(1);
   struct Case {
     int dx, dy, cursor;
