@@ -49,28 +49,28 @@ def ours(build):
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        name = b["run_name"]
+        name = b["run_name"].replace("/real_time", "")
         best[name] = min(best.get(name, float("inf")), b["real_time"])
     return best
 
 
-def qvdump_bench(build, path):
-    """qvdump --bench prints the decode time in milliseconds; None when it cannot."""
+def qvdump_bench(build, path, runs=7):
+    """The fastest of qvdump's timed loads (the whole load as Open Image does it); None
+    when qvdump is not built or fails."""
     tool = os.path.join(build, "qvdump")
     if not os.path.exists(tool):
         return None
-    run = subprocess.run([tool, "--bench", path], capture_output=True, text=True)
-    if run.returncode != 0:
-        return None
-    times = [float(m) for m in re.findall(r"([0-9]+(?:\.[0-9]+)?)\s*ms", run.stdout)]
-    return min(times) if times else None
+    run = subprocess.run([tool, "--bench", str(runs), path], capture_output=True, text=True)
+    m = re.search(r"min_ms=([0-9.]+)", run.stderr)
+    return float(m.group(1)) if run.returncode == 0 and m else None
 
 
 def peak_rss_mb(build, path):
     tool = os.path.join(build, "qvdump")
     if not os.path.exists(tool) or not os.path.exists("/usr/bin/time"):
         return None
-    run = subprocess.run(["/usr/bin/time", "-v", tool, path], capture_output=True, text=True)
+    # One load (after the warm-up one, freed before it); no output image is made.
+    run = subprocess.run(["/usr/bin/time", "-v", tool, "--bench", "1", path], capture_output=True, text=True)
     m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr)
     return int(m.group(1)) / 1024.0 if m else None
 
