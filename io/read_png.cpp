@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/buffered_read_stream.h"
 #include "io/png_callbacks.h"
 #include "io/reader_guard.h"
 #include "raster/settings.h"
@@ -298,6 +299,10 @@ void TPngReader::Run() {
 
 void ReadPNGStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview) {
-  TPngReader reader(Stream, Bitmap, IOParams, Progress, Preview);
+  // libpng asks for every chunk header, data piece and checksum on its own; a buffer turns
+  // those many small reads into few large ones. Freeing it leaves Stream just past what was
+  // used, as if read directly.
+  TQVBufferedReadStream buffered(Stream, 65536, true);
+  TPngReader reader(buffered, Bitmap, IOParams, Progress, Preview);
   reader.Run();
 }

@@ -33,7 +33,7 @@ uint8_t PatternSample(int x, int y, int channel) {
   }
 }
 
-std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec) {
+std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec, std::vector<uint8_t>* tables) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -74,7 +74,15 @@ std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec) {
   c.density_unit = static_cast<UINT8>(spec.densityUnit);
   c.X_density = static_cast<UINT16>(spec.xDensity);
   c.Y_density = static_cast<UINT16>(spec.yDensity);
-  jpeg_start_compress(&c, TRUE);
+  if (tables != nullptr) {
+    jpeg_write_tables(&c);  // SOI, the tables, EOI; marks them as written
+    tables->assign(mem, mem + size);
+    std::free(mem);
+    mem = nullptr;
+    size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+  }
+  jpeg_start_compress(&c, tables == nullptr ? TRUE : FALSE);
   for (const auto& [code, data] : spec.markers)
     jpeg_write_marker(&c, code, data.data(), static_cast<unsigned>(data.size()));
   if (!spec.icc.empty()) jpeg_write_icc_profile(&c, spec.icc.data(), static_cast<unsigned>(spec.icc.size()));
@@ -194,6 +202,15 @@ void ReadJpeg(const std::vector<uint8_t>& data, TReadResult& out, bool native, b
   Track(out, progress);
   out.rows = ReadJpegStream(stream, nullptr, out.bitmap, out.params, progress.rec, preview, false, true, invertCMYK,
                             true, true, maxRows, native);
+  Collect(out, progress);
+}
+
+void ReadJpegWithTables(const std::vector<uint8_t>& tables, const std::vector<uint8_t>& data, TReadResult& out) {
+  TReadOnlyMemoryStream stream(data.data(), static_cast<int64_t>(data.size()));
+  TReadOnlyMemoryStream tableStream(tables.data(), static_cast<int64_t>(tables.size()));
+  TQVStandaloneProgress progress;
+  out.rows = ReadJpegStream(stream, &tableStream, out.bitmap, out.params, progress.rec, false, false, true, false,
+                            true, true, -1, false);
   Collect(out, progress);
 }
 

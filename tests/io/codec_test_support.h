@@ -15,6 +15,8 @@
 
 namespace qvtest {
 
+struct TReadResult;
+
 enum class TJpegSpace { Grey, YCbCr, RGB, CMYK, YCCK };
 
 struct TJpegSpec {
@@ -36,7 +38,12 @@ struct TJpegSpec {
 uint8_t PatternSample(int x, int y, int channel);
 
 // Encodes the pattern (for Grey channel 0; RGB/YCbCr channels 0..2 as R, G, B; CMYK 0..3).
-std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec);
+// With tables given, the tables go there alone and the image is abbreviated (no tables),
+// as JPEG data inside TIFF files is stored.
+std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec, std::vector<uint8_t>* tables = nullptr);
+
+// Reads an abbreviated JPEG with its separate table stream.
+void ReadJpegWithTables(const std::vector<uint8_t>& tables, const std::vector<uint8_t>& data, TReadResult& out);
 
 // An EXIF APP1 payload ("Exif\0\0" + little-endian TIFF) with orientation and resolution.
 std::vector<uint8_t> ExifPayload(int orientation, double xRes, double yRes, int unit);

@@ -328,6 +328,21 @@ TEST(JpegReader, BadInputAbortsWithTheLibrarysReason) {
   }
 }
 
+// JPEG data inside TIFF files keeps its tables in a stream of their own.
+TEST(JpegReader, AbbreviatedDataDecodesWithItsTableStream) {
+  TJpegSpec spec;
+  std::vector<uint8_t> tables;
+  const std::vector<uint8_t> image = EncodeJpeg(spec, &tables);
+  ASSERT_GT(tables.size(), 100u);
+  TReadResult withTables, without, whole;
+  ReadJpegWithTables(tables, image, withTables);
+  ASSERT_FALSE(withTables.aborted) << withTables.error;
+  ReadJpeg(EncodeJpeg(spec), whole);
+  EXPECT_EQ(RowsOf(withTables.bitmap, 3), RowsOf(whole.bitmap, 3));
+  ReadJpeg(image, without);
+  EXPECT_TRUE(without.aborted);  // the tables are missing
+}
+
 TEST(JpegReader, MaxRowsReadsOnlyThatManyRows) {
   TJpegSpec spec;
   spec.height = 40;
