@@ -6,10 +6,14 @@
 //   view_zoom.cpp         zoom, fit and stepped zoom
 //   view_scroll.cpp       scroll position, scroll bars, scroll messages, the mouse wheel
 //   view_coords.cpp       coordinate conversions, paint coordinates and tables
-//   view_update.cpp       Update, the paint lock and the interim paint path
+//   view_update.cpp       Update and the paint lock
+//   view_paint.cpp        Paint, PaintRect, the hint box, the version text, the delay timer
+//   view_paint_compose.cpp    PaintToEx: background, the layer loop, soft crop
+//   view_background.cpp       background styles and the wallpaper
+//   layer_composite*.cpp      drawing one layer (plain, positioned, rotated), its mask
+//   layers_merge.cpp          LayersDrawTo, LayersMergeAll, LayersMergeTo
 //   view_layers.cpp       the layer list: current layer, add, insert, remove, move, sync
 //   view_layer_select.cpp selection, groups and masks of layers, hit testing
-//   view_pending.cpp      operations whose bodies come with later work (listed there)
 //   view_grips*.cpp       grips of layer boxes: geometry, hit tests, drawing
 //   mouse_*.cpp           mouse interactions: rotating, moving, selecting layers; cursors
 // The pure geometry (zoom arithmetic, limits, tables) lives in view_geometry.h.
@@ -25,6 +29,7 @@
 
 #include "geometry/undo_store.h"
 #include "io/io_attachment.h"
+#include "platform/core/canvas.h"
 #include "view/view_base.h"
 #include "view/view_geometry.h"
 #include "view/layer_grips.h"
@@ -228,10 +233,40 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void ResetDelayZoomFilterStableValue();
   bool BackBufferStale() const { return fBackBufferStale; }
   // The composed client area (24 bits); null before the first paint.
-  TPlatformBitmap* BackBuffer() { return fBackBuffer.get(); }
+  TPlatformBitmap* BackBuffer();
+  // The same as a qv24RGB bitmap stored on that platform bitmap.
+  TQVBitmap* BackBufferBitmap() { return fBackBuffer.get(); }
+  // Copies the image area of the back buffer to (0, 0) of another canvas.
+  void DrawTo(TCanvas* canvas);
+  // The background style on any canvas; -1, -1 is the control's size.
+  void DrawBackgroundToCanvas(TCanvas* ACanvas, int32_t iWidth, int32_t iHeight);
+  // Recomputes and returns the paint coordinates.
+  void GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst,
+                           int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc);
+  // The interaction hint box and the version text as Paint draws them onto the window.
+  void DrawInteractionHint(TCanvas* canvas);
+  void DrawVersionText(TCanvas* canvas);
+  // The delay counters of the filtered redraw: layers are drawn unfiltered while Stable > 0.
+  int32_t DelayStable() const { return fDelayStable; }
+  int32_t DelayStable2() const { return fDelayStable2; }
+  void SetDelayStable(int32_t value) { fDelayStable = value; }
+  bool AnimationTimerRunning() const { return fAnimationTimerRunning; }
+  int32_t AnimationTimerInterval() const { return fAnimationTimerInterval; }
+  // Runs one step of the selection animation and the delay counters (the timer's work).
+  void SelectionAnimationStep(bool fromTimer);
+  static constexpr int32_t kAnimationTimerId = 0x5101;
 
   TQVBackgroundStyle BackgroundStyle = qvbsSolid;
   TColor GradientEndColor = clBlue;
+  int32_t ChessboardSize = 16;
+  TBrushStyle ChessboardBrushStyle = bsSolid;
+  // The chessboard's second colour is GradientEndColor instead of the inverse of Background.
+  bool ChessboardSecondColorCustom = false;
+  // A picture drawn over the background style (shared, not copied).
+  std::shared_ptr<TQVBitmap> WallPaper;
+  TQVWallPaperStyle WallPaperStyle = qvwoNormal;
+  // Set after any rebuild of the blurred-image background, for tests and tools.
+  TQVBitmap* LiveBackground() { return fLiveBackground.get(); }
   bool DelayZoomFilter = false;
   TResampleFilter ZoomFilter = rfNone;
   int32_t DelayZoomTime = 4;
@@ -375,6 +410,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   // Drawing all layers at zoom 100 into a bitmap, and merging them into layer 0.
   void LayersDrawTo(TQVBitmap* Destination);
   void LayersMergeAll(bool useAlpha);
+  // Alpha composite of two layers (the lower index below) into any bitmap.
+  void LayersMergeTo(TQVLayer* Layer1, TQVLayer* Layer2, TQVBitmap* Destination);
 
  protected:
   // Platform notifications.
@@ -384,6 +421,22 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void VScroll(TScrollCode code, int32_t pos) override;
   bool MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y) override;
   void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+  void TimerEvent(int32_t id) override;
+
+  // Compositing of one layer into the buffer (the body of PaintToEx's loop).
+  void DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
+                 const TRect* UpdRect, bool first);
+  // True when layer idx, drawn first, covers the whole buffer opaquely.
+  bool LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap);
+  // The background under the first layer, or over everything when no layer is drawn.
+  void DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect);
+  // The style over rect of a 24-bit bitmap (canvas: its drawing surface, or null), changing
+  // only pixels inside clip.
+  void DrawBackgroundStyle(TCanvas* canvas, TQVBitmap* bitmap, const TRect& rect, const TRect& clip);
+  void ApplySoftCrop(TQVBitmap* ABitmap);
+  void RebuildLiveBackground();
+  // Draws the magnifier's source into its bitmap before the layer is drawn.
+  void FillMagnifier(int32_t idx, TQVBitmap* ABitmap);
 
   // Mouse notifications (mouse_press.cpp, mouse_drag.cpp, mouse_release.cpp).
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) override;
@@ -429,8 +482,6 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void MoveLayerObject(int32_t from, int32_t to);
   // Working bitmap becomes layer 0's; list cleared to layer 0 as constructed.
   void ResetLayerZero();
-  // The interim paint path: nearest-pixel copy of layer 0 into the back buffer.
-  void ComposeInterim();
   // Paints pending areas now (the direct paint of scrolling and zooming).
   void PaintNow();
   void DestroyIO();
@@ -474,7 +525,13 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool fBackBufferStale = true;
   bool fFullUpdateRequest = true;
   int32_t fDelayStable = 0, fDelayStable2 = 0;
-  std::unique_ptr<TPlatformBitmap> fBackBuffer;
+  std::unique_ptr<TQVBitmap> fBackBuffer;
+  std::vector<uint8_t*> fBackBufferRows;
+  bool fAnimationTimerRunning = false;
+  int32_t fAnimationTimerInterval = 210;
+  bool fCursorApplied = false;
+  std::unique_ptr<TQVBitmap> fLiveBackground;
+  bool fLiveBackgroundStale = true;
 
   TQVMouseDragState fDrag;
   TQVLayerGripStyle fLayersGripStyle;

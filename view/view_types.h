@@ -119,6 +119,8 @@ enum TQVBackgroundStyle {
   qvbsBlurredImage
 };
 
+enum TQVWallPaperStyle { qvwoNormal, qvwoStretch, qvwoTile };
+
 enum TQVSoftCrop { qvsfNone, qvsfAlphaBlend, qvsfGrid, qvsfAdd };
 
 // Grips of a layer box; grip number g of the coordinate array is the value g + 1.

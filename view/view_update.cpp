@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "platform/core/platform_bitmap.h"
 #include "view/quorvex_view.h"
 
 namespace {
@@ -28,6 +27,8 @@ void TQuorvexView::Update() {
   const bool outerUpdate = !fInsideUpdate;
   fInsideUpdate = true;
   try {
+    // The blurred-image background follows the image and the client size.
+    fLiveBackgroundStale = true;
     for (auto& layer : fLayers) layer->FreeCachedLayerMask();
     DoLayersSync();
     ApplyAutoZoom();
@@ -60,11 +61,6 @@ void TQuorvexView::Update() {
 void TQuorvexView::UpdateNoPaint() {
   FlagGuard guard(fBlockPaint);
   Update();
-}
-
-void TQuorvexView::UpdateRect(const TRect& rect) {
-  fBackBufferStale = true;
-  if (Handle()) InvalidateRect(rect);
 }
 
 void TQuorvexView::LockPaint() {
@@ -122,46 +118,4 @@ void TQuorvexView::Resize() {
   if (fInsideUpdate) return;
   fUpdateReason = qvurComponentStuffChanged;
   Update();
-}
-
-void TQuorvexView::Paint() {
-  const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-  if (!Handle()) return;
-  if ((!HasParentWindow() || cw == 0 || ch == 0) && !fOffScreenPaint) return;
-  // A painting error never reaches the message loop.
-  try {
-    if (fLockPaintCount == 0) {
-      const TRect client = Rect(0, 0, cw, ch);
-      TRect area = fFullUpdateRequest ? client : PaintClipRect();
-      if (area.IsEmpty()) area = client;
-      PaintRect(area);
-      if (OnDrawCanvas) OnDrawCanvas(this, Canvas(), client);
-    }
-    fFullUpdateRequest = false;
-    if (OnPaint) OnPaint(this);
-  } catch (...) {
-  }
-}
-
-void TQuorvexView::PaintRect(const TRect& rect) {
-  if (!HasParentWindow() && !fOffScreenPaint) return;
-  const int32_t cw = GetClientWidth(), ch = GetClientHeight();
-  if (cw <= 0 || ch <= 0) return;
-  if (!fBackBuffer || fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
-    if (!fBackBuffer) fBackBuffer = std::make_unique<TPlatformBitmap>();
-    fBackBuffer->SetPixelFormat(pf24bit);
-    fBackBuffer->SetSize(cw, ch);
-    fBackBufferStale = true;
-  }
-  if (fBackBufferStale) {
-    ComposeInterim();
-    if (OnDrawBackBuffer) OnDrawBackBuffer(this);
-    fBackBufferStale = false;
-  }
-  TCanvas* canvas = Canvas();
-  if (!canvas) return;
-  const int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-  const int32_t w = std::min(rect.Right, cw) - left;
-  const int32_t h = std::min(rect.Bottom, ch) - top;
-  if (w > 0 && h > 0) canvas->BitBlt(left, top, w, h, fBackBuffer.get(), left, top);
 }
