@@ -389,8 +389,6 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   const std::string& InteractionHintMinText() const { return fHintMinText; }
   TPoint InteractionHintPos() const { return Point(fHintX, fHintY); }
   const TQVMouseDragState& DragState() const { return fDrag; }
-  // Ticks of the animation timer until the full-quality repaint.
-  int32_t DelayStable() const { return fDelayStable; }
 
   // ======================================================================= later work
   // Mouse interactions (rotation of layers and the others).
