@@ -7,6 +7,7 @@ Needs python3-opencv, python3-pil and python3-numpy (installed with apt-get when
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -35,6 +36,37 @@ def best_of(fn, repeat=7):
         fn()
         times.append(time.perf_counter() - t)
     return min(times) * 1000.0
+
+
+def best_of_both(fn, repeat=7):
+    """(wall ms, CPU ms of this process), each the best of `repeat` runs after a warm-up. On a
+    loaded machine the CPU time of a one-thread run is the fairer figure."""
+    fn()
+    walls, cpus = [], []
+    for _ in range(repeat):
+        t, c = time.perf_counter(), time.process_time()
+        fn()
+        walls.append(time.perf_counter() - t)
+        cpus.append(time.process_time() - c)
+    return min(walls) * 1000.0, min(cpus) * 1000.0
+
+
+def ours_both(build, pattern, program, repetitions=3):
+    """Our benchmarks as name -> (wall ms, CPU ms of the timing thread), the best repetition;
+    names lose their /min_time:... part."""
+    out = subprocess.run([os.path.join(build, program), "--benchmark_filter=" + pattern,
+                          "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions],
+                         check=True, capture_output=True, text=True).stdout
+    result = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = re.sub(r"/min_time:[0-9.]+", "", b["run_name"])
+        unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        real, cpu = b["real_time"] * unit, b["cpu_time"] * unit
+        old = result.get(name)
+        result[name] = (min(real, old[0]), min(cpu, old[1])) if old else (real, cpu)
+    return result
 
 
 def ours(build, pattern, program):
@@ -70,18 +102,20 @@ def main():
     enlarge = "1920x1080->3840x2160"
     rows = [
         # (our benchmark, their label, their function per thread count)
-        ("rfLanczos3/" + shrink, "Pillow resize LANCZOS", lambda n: best_of(lambda: big_pil.resize((1500, 1000), Image.LANCZOS))),
-        ("rfBicubic/" + shrink, "Pillow resize BICUBIC", lambda n: best_of(lambda: big_pil.resize((1500, 1000), Image.BICUBIC))),
-        ("rfTriangle/" + shrink, "Pillow resize BILINEAR", lambda n: best_of(lambda: big_pil.resize((1500, 1000), Image.BILINEAR))),
-        ("rfFastLinear/" + shrink, "Pillow reduce(4)", lambda n: best_of(lambda: big_pil.reduce(4))),
-        ("rfNone/" + shrink, "cv2.resize NEAREST", lambda n: best_of(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_NEAREST))),
-        ("rfLanczos3/" + enlarge, "cv2.resize LANCZOS4", lambda n: best_of(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_LANCZOS4), 3)),
-        ("rfBicubic/" + enlarge, "cv2.resize CUBIC", lambda n: best_of(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_CUBIC))),
-        ("rfLanczos3/" + shrink, "cv2.resize LANCZOS4", lambda n: best_of(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_LANCZOS4), 3)),
-        ("rfBicubic/" + shrink, "cv2.resize AREA", lambda n: best_of(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_AREA))),
+        ("rfLanczos3/" + shrink, "Pillow resize LANCZOS", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.LANCZOS))),
+        ("rfBicubic/" + shrink, "Pillow resize BICUBIC", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.BICUBIC))),
+        ("rfTriangle/" + shrink, "Pillow resize BILINEAR", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.BILINEAR))),
+        ("rfFastLinear/" + shrink, "Pillow reduce(4)", lambda n: best_of_both(lambda: big_pil.reduce(4))),
+        ("rfNone/" + shrink, "cv2.resize NEAREST", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_NEAREST))),
+        ("rfLanczos3/" + enlarge, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_LANCZOS4), 3)),
+        ("rfBicubic/" + enlarge, "cv2.resize CUBIC", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_CUBIC))),
+        ("rfLanczos3/" + shrink, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_LANCZOS4), 3)),
+        ("rfBicubic/" + shrink, "cv2.resize AREA", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_AREA))),
     ]
-    mine = ours(build, "resample/", "bench_resample")
-    print(f"{'operation':44} {'thr':>3} {'ours ms':>9} {'theirs ms':>10} {'them/us':>8}  tool")
+    mine = ours_both(build, "resample/", "bench_resample")
+    # On one thread the ratio is of CPU times (fair on a loaded machine); on two, of wall times.
+    print(f"{'operation':40} {'thr':>3} {'wall ms':>8} {'cpu ms':>8} {'their wall':>10} {'their cpu':>9} "
+          f"{'them/us':>8}  tool")
     for threads in (1, 2):
         cv2.setNumThreads(threads)
         for bench, label, theirs in rows:
@@ -90,22 +124,24 @@ def main():
                 continue
             # Pillow runs on one thread whatever is asked.
             t = theirs(threads)
-            print(f"{bench:44} {threads:>3} {mine[key]:9.2f} {t:10.2f} {t / mine[key]:8.2f}  {label}")
+            wall, cpu = mine[key]
+            ratio = t[1] / cpu if threads == 1 else t[0] / wall
+            print(f"{bench:40} {threads:>3} {wall:8.2f} {cpu:8.2f} {t[0]:10.2f} {t[1]:9.2f} {ratio:8.2f}  {label}")
 
-    render = ours(build, "render/", "bench_render") if os.path.exists(os.path.join(build, "bench_render")) else {}
+    render = (ours_both(build, "render/", "bench_render")
+              if os.path.exists(os.path.join(build, "bench_render")) else {})
     if render:
         frame = rng.integers(0, 256, (1080, 1920, 3), dtype=np.uint8)
         out = np.empty_like(frame)
-        memcpy_ms = best_of(lambda: np.copyto(out, frame), 20)
-        layer = rng.integers(0, 256, (1080, 1920, 4), dtype=np.uint8)
+        memcpy_ms = best_of_both(lambda: np.copyto(out, frame), 20)
         print()
-        print(f"{'render case':44} {'ours ms':>9}  reference")
-        for name, ms in sorted(render.items()):
+        print(f"{'render case':52} {'wall ms':>8} {'cpu ms':>8}  reference")
+        for name, (wall, cpu) in sorted(render.items()):
             note = ""
             if "one_to_one" in name:
-                note = f"numpy copy of the drawn bytes {memcpy_ms:.2f} ms, ratio {ms / memcpy_ms:.2f}"
-            print(f"{name:44} {ms:9.3f}  {note}")
-        _ = layer
+                note = (f"numpy copy of the drawn bytes {memcpy_ms[1]:.2f} ms CPU, "
+                        f"ratio {cpu / memcpy_ms[1]:.2f}")
+            print(f"{name:52} {wall:8.3f} {cpu:8.3f}  {note}")
 
 
 if __name__ == "__main__":

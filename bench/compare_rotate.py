@@ -8,6 +8,7 @@ Needs python3-opencv, python3-pil, python3-numpy and imagemagick (ImageMagick is
 its `convert` is missing).
 """
 import math
+import resource
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_resample import best_of, ensure_packages, ours  # noqa: E402
+from compare_resample import best_of, best_of_both, ensure_packages, ours_both  # noqa: E402
 
 ANGLE = 30.0
 W, H = 6000, 4000
@@ -34,6 +35,7 @@ def bounding_box_affine(cv2, angle):
 
 
 def imagemagick_ms(path, threads):
+    """(wall ms, CPU ms of the child process), the best of two runs after a warm-up."""
     convert = shutil.which("convert")
     if not convert:
         return None
@@ -41,13 +43,16 @@ def imagemagick_ms(path, threads):
     cmd = [convert, "-limit", "thread", str(threads), path, "-background", "black",
            "-rotate", str(-ANGLE), out]
     subprocess.run(cmd, check=True)  # warm-up (and the file cache)
-    times = []
+    walls, cpus = [], []
     for _ in range(2):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         t = time.perf_counter()
         subprocess.run(cmd, check=True)
-        times.append(time.perf_counter() - t)
+        walls.append(time.perf_counter() - t)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
     os.remove(out)
-    return min(times) * 1000.0
+    return min(walls) * 1000.0, min(cpus) * 1000.0
 
 
 def main():
@@ -68,10 +73,10 @@ def main():
     pil.save(ppm)
 
     def warp(flag):
-        return lambda n: best_of(lambda: cv2.warpAffine(img, m, size, flags=flag), 3)
+        return lambda n: best_of_both(lambda: cv2.warpAffine(img, m, size, flags=flag), 3)
 
     def pil_rotate(flag):
-        return lambda n: best_of(lambda: pil.rotate(ANGLE, flag, expand=True), 2)
+        return lambda n: best_of_both(lambda: pil.rotate(ANGLE, flag, expand=True), 2)
 
     rows = [
         ("nearest", "cv2.warpAffine NEAREST", warp(cv2.INTER_NEAREST)),
@@ -83,12 +88,14 @@ def main():
         ("fast", "ImageMagick -rotate (three shears)", lambda n: imagemagick_ms(ppm, n)),
         ("fast", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR)),
     ]
-    mine = ours(build, "rotate/", "bench_rotate")
+    mine = ours_both(build, "rotate/", "bench_rotate")
     # Reading 72 MB and writing the 140 MB canvas: the memory-bandwidth floor, measured here.
     canvas = np.empty((size[1], size[0], 3), np.uint8)
     floor_ms = best_of(lambda: (canvas.fill(0), img.sum(dtype=np.uint64)), 3)
-    print(f"memory floor (write canvas + read source): {floor_ms:.1f} ms")
-    print(f"{'ours':30} {'thr':>3} {'ours ms':>9} {'x floor':>8} {'theirs ms':>10} {'them/us':>8}  tool")
+    print(f"memory floor (write canvas + read source): {floor_ms:.1f} ms wall")
+    # On one thread the ratio is of CPU times (fair on a loaded machine); on two, of wall times.
+    print(f"{'ours':10} {'thr':>3} {'wall ms':>9} {'cpu ms':>8} {'x floor':>8} {'theirs wall':>11} "
+          f"{'theirs cpu':>10} {'them/us':>8}  tool")
     for threads in (1, 2):
         cv2.setNumThreads(threads)
         for quality, label, theirs in rows:
@@ -98,11 +105,13 @@ def main():
             t = theirs(threads)
             if t is None:
                 continue
-            ms = mine[key]
-            print(f"{quality:30} {threads:>3} {ms:9.1f} {ms / floor_ms:8.2f} {t:10.1f} {t / ms:8.2f}  {label}")
-    for key, ms in sorted(mine.items()):
-        if "/virtual/" in key:
-            print(f"{key}: {ms:.2f} ms")
+            wall, cpu = mine[key]
+            ratio = t[1] / cpu if threads == 1 else t[0] / wall
+            print(f"{quality:10} {threads:>3} {wall:9.1f} {cpu:8.1f} {wall / floor_ms:8.2f} {t[0]:11.1f} "
+                  f"{t[1]:10.1f} {ratio:8.2f}  {label}")
+    for key, (wall, cpu) in sorted(mine.items()):
+        if "/virtual" in key:
+            print(f"{key}: {wall:.2f} ms wall, {cpu:.2f} ms CPU")
     shutil.rmtree(tmp)
 
 
