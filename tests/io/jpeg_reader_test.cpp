@@ -151,7 +151,16 @@ TEST(JpegReader, NativeFormatsAndCMYKInversion) {
         const TRGB p = QVCMYK2RGBFormula(c);
         flipped.insert(flipped.end(), {p.b, p.g, p.r});
       }
-    if (space == TJpegSpace::CMYK) EXPECT_LE(MaxDifference(RowsOf(inverted.bitmap, 3), flipped), 24);
+    if (space == TJpegSpace::CMYK) {
+      EXPECT_LE(MaxDifference(RowsOf(inverted.bitmap, 3), flipped), 24);
+      // Kept natively, plain samples are turned over too: qvCMYK always holds them inverted.
+      TReadResult nativePlain;
+      ReadJpeg(data, nativePlain, true, false, true);
+      ASSERT_EQ(nativePlain.bitmap.PixelFormat(), qvCMYK);
+      std::vector<uint8_t> turned = stored;
+      for (uint8_t& v : turned) v = static_cast<uint8_t>(255 - v);
+      EXPECT_LE(MaxDifference(RowsOf(nativePlain.bitmap, 4), turned), 12);
+    }
     EXPECT_LE(MaxDifference(RowsOf(adobe.bitmap, 3), ExpectedBGR(spec)), 24);
   }
 }
@@ -301,6 +310,22 @@ TEST(JpegReader, TruncatedScanLoadsPaddedWithAWarning) {
   EXPECT_EQ(r.rows, 64);
   EXPECT_GT(r.params.JPEG_WarningTot, 0);
   EXPECT_NE(r.params.JPEG_WarningCode, 0);
+}
+
+// Damage after the last scan, met only while finishing, costs a warning, not the image.
+TEST(JpegReader, DamageAfterTheImageKeepsTheImage) {
+  TJpegSpec spec;
+  std::vector<uint8_t> data = EncodeJpeg(spec);
+  ASSERT_EQ(data[data.size() - 2], 0xFF);
+  data.resize(data.size() - 2);  // drop the end-of-image marker
+  const uint8_t badTable[] = {0xFF, 0xC4, 0x00, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9};
+  data.insert(data.end(), std::begin(badTable), std::end(badTable));
+  TReadResult r, clean;
+  ReadJpeg(data, r);
+  ReadJpeg(EncodeJpeg(spec), clean);
+  EXPECT_FALSE(r.aborted) << r.error;
+  EXPECT_GT(r.params.JPEG_WarningTot, 0);
+  EXPECT_EQ(RowsOf(r.bitmap, 3), RowsOf(clean.bitmap, 3));
 }
 
 TEST(JpegReader, BadInputAbortsWithTheLibrarysReason) {
