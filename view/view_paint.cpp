@@ -146,17 +146,18 @@ void TQuorvexView::DrawInteractionHint(TCanvas* canvas) {
   aa.Brush.Opacity = 128;
   aa.Brush.Style = bsSolid;
   aa.FillRect(x + 6, y + 6, x + width, y + height);
-  // One-pixel frame: white on the left and top, grey on the bottom and right. Lines at
-  // pixel centres cover whole pixels.
+  // One-pixel frame: white on the left and top, grey on the bottom and right. A line at a
+  // whole coordinate covers that column or row of pixels.
   aa.Pen.Style = psSolid;
   aa.Pen.Width = 1;
   aa.Pen.Opacity = 255;
+  const double left = x + 6, top = y + 6, right = x + width - 1, bottom = y + height - 1;
   aa.Pen.Color = clWhite;
-  aa.Line(x + 6.5, y + height - 0.5, x + 6.5, y + 6.5);
-  aa.Line(x + 6.5, y + 6.5, x + width - 0.5, y + 6.5);
+  aa.Line(left, bottom, left, top);
+  aa.Line(left, top, right, top);
   aa.Pen.Color = clGray;
-  aa.Line(x + width - 0.5, y + 6.5, x + width - 0.5, y + height - 0.5);
-  aa.Line(x + width - 0.5, y + height - 0.5, x + 6.5, y + height - 0.5);
+  aa.Line(right, top, right, bottom);
+  aa.Line(right, bottom, left, bottom);
   aa.TextOut(x + 9, y + 9, fHintText);
 }
 
