@@ -18,6 +18,10 @@ namespace {
 
 // zlib's deflate expands at most about 1032 times; the filtered rows carry one more byte.
 constexpr int64_t kInflateExpansion = 1040;
+// Larger ancillary chunks (text, ICC profiles, EXIF) are refused as damaged.
+constexpr png_alloc_size_t kMaxAncillaryChunk = png_alloc_size_t{16} << 20;
+
+uint32_t BE32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
 // --- The library calls, each made inside QVPngGuard (no destructors in these frames).
 
@@ -84,6 +88,7 @@ class TPngReader {
   bool Allocate(TQVPixelFormat format);
   void ReadRows(TQVPixelFormat format);
   void ApplyPaletteTransparency();
+  bool ChunksFitTheData();
 
   TQVPngIO io_;
   TQVBitmap& bmp_;
@@ -261,6 +266,33 @@ void TPngReader::ApplyPaletteTransparency() {
   }
 }
 
+// libpng reads a text or profile chunk whole into memory it allocates from the length in the
+// chunk's header: a header claiming gigabytes in a small file would be allocated before the
+// data is found missing. Walking the chunk headers first (one pass through the buffer)
+// refuses every chunk that runs past the end of the data.
+bool TPngReader::ChunksFitTheData() {
+  TStream& s = *io_.stream;
+  const int64_t start = s.Position(), size = s.Size();
+  int64_t at = start + 8;
+  bool fits = true;
+  uint8_t header[8];
+  while (at + 8 <= size) {
+    s.SetPosition(at);
+    if (s.Read(header, 8) != 8) break;
+    const int64_t length = BE32(header);
+    if (length + 12 > size - at) {
+      progress_.Fail("PNG: a chunk claims " + std::to_string(length) + " bytes but only " +
+                     std::to_string(std::max<int64_t>(size - at - 12, 0)) + " remain");
+      fits = false;
+      break;
+    }
+    if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+    at += 12 + length;
+  }
+  s.SetPosition(start);
+  return fits;
+}
+
 void TPngReader::Run() {
   png_ = QVPngCreateRead(io_);
   if (png_ != nullptr) info_ = png_create_info_struct(png_);
@@ -271,6 +303,8 @@ void TPngReader::Run() {
   const TQVReaderLimits& limits = QVReaderLimits();
   const png_uint_32 maxSide = static_cast<png_uint_32>(std::min<int64_t>(limits.MaxDimension, 0x7FFFFFFF));
   png_set_user_limits(png_, maxSide, maxSide);
+  png_set_chunk_malloc_max(png_, kMaxAncillaryChunk);
+  if (!ChunksFitTheData()) return;
 
   TInfoCall info{png_, info_};
   if (!Guard(CallReadInfo, &info)) return;

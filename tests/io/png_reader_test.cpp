@@ -288,4 +288,15 @@ TEST(PngReader, HugeDeclaredSizeIsRefusedBeforeAllocation) {
   EXPECT_TRUE(r.bitmap.IsEmpty());
 }
 
+// A chunk header claiming gigabytes is refused at once, not allocated and then found short.
+TEST(PngReader, ChunkClaimingGigabytesIsRefused) {
+  std::vector<uint8_t> data = Suite("basn0g01.png");
+  const uint8_t text[] = {0x69, 0x00, 0x00, 0x00, 'i', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e', 0, 0, 0};
+  data.insert(data.begin() + 33, std::begin(text), std::end(text));  // after IHDR
+  TReadResult r;
+  ReadPng(data, r);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_NE(r.error.find("claims 1761607680 bytes"), std::string::npos) << r.error;
+}
+
 }  // namespace
