@@ -13,20 +13,8 @@ import sys
 import tempfile
 import time
 
-
-def ensure_packages():
-    try:
-        import cv2  # noqa: F401
-        import numpy  # noqa: F401
-        import PIL  # noqa: F401
-        return
-    except ImportError:
-        pass
-    # Debian's packages live with Debian's interpreter.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    subprocess.run(["apt-get", "install", "-y", "python3-opencv", "python3-pil", "python3-numpy"],
-                   check=True)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_common import ensure_packages  # noqa: E402
 
 
 def timed(fn, runs):

@@ -14,30 +14,10 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_common import best_of, ensure_packages  # noqa: E402
+
 BENCH_DIR = os.environ.get("QV_BENCH_DIR", "/tmp/qv_decode_bench")
-
-
-def ensure_packages():
-    try:
-        import cv2  # noqa: F401
-        import PIL  # noqa: F401
-        return
-    except ImportError:
-        pass
-    # Debian's packages live with Debian's interpreter.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    subprocess.run(["apt-get", "install", "-y", "python3-opencv", "python3-pil", "python3-numpy"], check=True)
-
-
-def best_of(fn, repeat=7):
-    fn()
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000.0
 
 
 def ours(build):

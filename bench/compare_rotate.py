@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_resample import best_of, best_of_both, ensure_packages, ours_both  # noqa: E402
+from bench_common import best_of, best_of_both, ensure_packages, ours_both  # noqa: E402
 
 ANGLE = 30.0
 W, H = 6000, 4000
