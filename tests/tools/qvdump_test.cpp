@@ -2,6 +2,8 @@
 // the timing mode.
 #include <gtest/gtest.h>
 
+#include "tests/tools/tool_run.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -14,10 +16,7 @@
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using qvtest::TRun;
 
 class QvDump : public ::testing::Test {
  protected:
@@ -37,20 +36,8 @@ class QvDump : public ::testing::Test {
     return path;
   }
 
-  TRun Run(const std::string& args) {
-    const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
-    const int status = std::system((Tool() + " " + args + " >" + out + " 2>" + err).c_str());
-    TRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-  }
+  TRun Run(const std::string& args) { return qvtest::RunTool(Tool(), args, dir_); }
 
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   std::filesystem::path dir_;
 };

@@ -3,6 +3,8 @@
 // arguments or files give one message and the documented exit code.
 #include <gtest/gtest.h>
 
+#include "tests/tools/tool_run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +18,7 @@
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using qvtest::TRun;
 
 class QvLayers : public ::testing::Test {
  protected:
@@ -38,17 +37,7 @@ class QvLayers : public ::testing::Test {
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
 
   TRun Run(const std::string& tool, const std::string& args) {
-    const std::string out = Path("stdout"), err = Path("stderr");
-    const int status = std::system((Tool(tool) + " " + args + " >" + out + " 2>" + err).c_str());
-    TRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return qvtest::RunTool(Tool(tool), args, dir_);
   }
 
   std::filesystem::path dir_;
