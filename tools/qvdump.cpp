@@ -26,6 +26,7 @@
 #include "io/registry.h"
 #include "platform/application.h"
 #include "raster/bitmap.h"
+#include "raster/bitmap_rgba.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -130,33 +131,6 @@ std::string FormatName(TIOFileType fileType) {
   return name;
 }
 
-// The pixels as the view shows them: 8-bit RGB plus alpha (255 without an alpha channel),
-// rows from the top.
-std::vector<uint8_t> ToRGBA(TQVBitmap& bitmap) {
-  const int32_t width = bitmap.Width(), height = bitmap.Height();
-  TQVBitmap converted;
-  TQVBitmap* rgb = &bitmap;
-  if (bitmap.PixelFormat() != qv24RGB) {
-    converted.Allocate(width, height, qv24RGB);
-    converted.CopyAndConvertFormat(&bitmap);
-    rgb = &converted;
-  }
-  TQVBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.AlphaChannelOpt() : nullptr;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
-  for (int32_t y = 0; y < height; ++y) {
-    const auto* src = static_cast<const uint8_t*>(rgb->Scanline(y));
-    const auto* a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->Scanline(y)) : nullptr;
-    uint8_t* dst = out.data() + static_cast<size_t>(y) * width * 4;
-    for (int32_t x = 0; x < width; ++x) {
-      dst[4 * x] = src[3 * x + 2];
-      dst[4 * x + 1] = src[3 * x + 1];
-      dst[4 * x + 2] = src[3 * x];
-      dst[4 * x + 3] = a != nullptr ? a[x] : 255;
-    }
-  }
-  return out;
-}
-
 int Fail(const std::string& fileName, const std::string& why) {
   std::fprintf(stderr, "qvdump: %s: %s\n", fileName.c_str(), why.c_str());
   return kExitUnreadable;
@@ -164,7 +138,7 @@ int Fail(const std::string& fileName, const std::string& why) {
 
 // The bitmap as PAM (P7, RGB_ALPHA, 8 bits) on stdout; false when it could not be written.
 bool WritePam(TQVBitmap& bitmap) {
-  const std::vector<uint8_t> rgba = ToRGBA(bitmap);
+  const std::vector<uint8_t> rgba = QVBitmapToRGBA(bitmap);
   std::string header = "P7\nWIDTH " + std::to_string(bitmap.Width()) + "\nHEIGHT " +
                        std::to_string(bitmap.Height()) +
                        "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";

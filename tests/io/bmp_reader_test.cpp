@@ -4,6 +4,7 @@
 
 #include "io/quorvex_io.h"
 #include "io/read_bmp.h"
+#include "raster/bitmap_rgba.h"
 #include "tests/io/io_test_util.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::unique_ptr<TReadResult> Read(const std::vector<uint8_t>& bytes, bool ignore
 // The loaded image as 0xAARRGGBB per pixel, rows from the top.
 std::vector<uint32_t> Pixels(TQVBitmap& bitmap, TQVMask* alpha = nullptr) {
   if (alpha != nullptr) bitmap.AlphaChannel()->CopyFromTQVMask(alpha);
-  const std::vector<uint8_t> rgba = iotest::BitmapRGBA(bitmap);
+  const std::vector<uint8_t> rgba = QVBitmapToRGBA(bitmap);
   std::vector<uint32_t> out;
   for (int32_t y = 0; y < bitmap.Height(); ++y)
     for (int32_t x = 0; x < bitmap.Width(); ++x) out.push_back(iotest::PixelAt(rgba, bitmap.Width(), x, y));

@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "io/quorvex_io.h"
+#include "raster/bitmap_rgba.h"
+#include "raster/bitmap_rgba.h"
 #include "tests/io/io_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -132,7 +134,7 @@ TEST(BmpSuite, EveryFileAsTheSuiteSays) {
       continue;
     }
     if (row.references.empty() || kNeedsColourProfile.count(row.path) > 0) continue;
-    const std::vector<uint8_t> rgba = iotest::BitmapRGBA(target);
+    const std::vector<uint8_t> rgba = QVBitmapToRGBA(target);
     // The questionable files with odd channel widths were written from 8-bit colours by
     // an encoder whose rounding differs from exact scaling by at most one level.
     const int tolerance = row.outcome == "valid" ? 0 : 1;

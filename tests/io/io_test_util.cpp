@@ -117,31 +117,6 @@ bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::
   return true;
 }
 
-std::vector<uint8_t> BitmapRGBA(TQVBitmap& bitmap) {
-  const int32_t width = bitmap.Width(), height = bitmap.Height();
-  TQVBitmap converted;
-  TQVBitmap* rgb = &bitmap;
-  if (bitmap.PixelFormat() != qv24RGB) {
-    converted.Allocate(width, height, qv24RGB);
-    converted.CopyAndConvertFormat(&bitmap);
-    rgb = &converted;
-  }
-  TQVBitmap* alpha = bitmap.AlphaChannelOpt();
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
-  for (int32_t y = 0; y < height; ++y) {
-    const auto* src = static_cast<const uint8_t*>(rgb->Scanline(y));
-    const auto* a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->Scanline(y)) : nullptr;
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* d = out.data() + (static_cast<size_t>(y) * width + x) * 4;
-      d[0] = src[3 * x + 2];
-      d[1] = src[3 * x + 1];
-      d[2] = src[3 * x];
-      d[3] = a != nullptr ? a[x] : 255;
-    }
-  }
-  return out;
-}
-
 uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y) {
   const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
   return uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];

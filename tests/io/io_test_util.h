@@ -35,9 +35,6 @@ std::vector<uint8_t> Rows24(int32_t width, const std::vector<std::vector<uint32_
 // Loads a PNG as 8-bit RGBA; false when it cannot.
 bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
 
-// The bitmap as the view shows it: 8-bit RGBA from the top row, alpha 255 without an
-// alpha channel.
-std::vector<uint8_t> BitmapRGBA(TQVBitmap& bitmap);
 
 // The pixel at (x, y) of an RGBA buffer as 0xAARRGGBB.
 uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y);
