@@ -214,7 +214,10 @@ void TQVNearestRotation::RenderPixels(const int32_t* xs, int32_t count, const in
   };
   // The source lines of a tile row, asked ahead: the reads follow slanted lines that the
   // hardware prefetchers cannot guess. A new source row (and line) starts every few pixels.
-  auto prefetch = [&](const int32_t* t1, const int32_t* t2, int32_t n, int32_t y) {
+  // Kept inline: a separate function holding only prefetches counts as side-effect free to
+  // the compiler, which then drops its calls.
+  auto prefetch = [&](const int32_t* t1, const int32_t* t2, int32_t n,
+                      int32_t y) __attribute__((always_inline)) {
     const int32_t r1 = fR1[y], r2 = fR2[y];
     for (int32_t i = 0; i < n; i += kPrefetchStep) {
       const int32_t sx = t1[i] - r1, sy = t2[i] + r2;
