@@ -88,5 +88,5 @@ struct TQV1bitGeometry {
 TQV1bitGeometry QV1bitGeometry(int32_t width, int32_t height, double angle);
 
 // Rounding of the rotation code, in extended precision: halves to even, and toward zero.
-inline int64_t QVRoundX(Extended v) { return static_cast<int64_t>(std::nearbyintl(v)); }
+inline int64_t QVRoundX(Extended v) { return static_cast<int64_t>(std::llrintl(v)); }
 inline int64_t QVTruncX(Extended v) { return static_cast<int64_t>(v); }

@@ -29,7 +29,8 @@ inline double QVCubicRow(const double w[4], double p0, double p1, double p2, dou
 }
 
 inline uint8_t QVCubicValue(const double wy[4], const double rows[4]) {
-  const double v = std::nearbyint(wy[0] * rows[0] + wy[1] * rows[1] + wy[2] * rows[2] + wy[3] * rows[3]);
+  // Halves to even, as nearbyint, in one conversion; |v| stays far below the int range.
+  const long v = std::lrint(wy[0] * rows[0] + wy[1] * rows[1] + wy[2] * rows[2] + wy[3] * rows[3]);
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 

@@ -160,8 +160,10 @@ enum TQVRenderOperation : int32_t {
 
 // ---------------------------------------------------------------------------
 // Rounding words: Round is to nearest with halves to even, Trunc cuts toward zero.
-inline int64_t Round(long double v) { return static_cast<int64_t>(std::nearbyintl(v)); }
-inline int64_t Round(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+// (llrint rounds in the current mode, to nearest even, with one instruction; nearbyint also
+// saves and restores the floating-point environment, which costs tens of nanoseconds.)
+inline int64_t Round(long double v) { return static_cast<int64_t>(std::llrintl(v)); }
+inline int64_t Round(double v) { return static_cast<int64_t>(std::llrint(v)); }
 inline int64_t Trunc(long double v) { return static_cast<int64_t>(v); }
 inline int64_t Trunc(double v) { return static_cast<int64_t>(v); }
 

@@ -120,7 +120,7 @@ int32_t TruncInt32(Extended v) {
 
 int32_t RoundInt32(Extended v) {
   if (std::isnan(v)) return 0;
-  return TruncInt32(std::nearbyintl(v));
+  return TruncInt32(std::rintl(v));
 }
 
 void TQVCoordAxisTables::Clear() {

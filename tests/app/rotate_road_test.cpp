@@ -35,7 +35,10 @@ struct Event {
 class RotateRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "qv-app-rotate-road";
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    dir = fs::temp_directory_path() /
+          (std::string("qv-app-rotate-road-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     image = dir / "rgb24.bmp";
     fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image,
