@@ -44,6 +44,7 @@ TQVVirtualRotatedBitmap::TQVVirtualRotatedBitmap(TQVBitmap* source, double rotat
     plane.Rows = const_cast<uint8_t* const*>(noRows);
   }
   if (!fRotation.Prepare(plane, rotation, pixel)) return;
+  fCoverageOnly = fIsAlpha && fDirect && Source->Full();
   fWidth = fRotation.Width();
   fHeight = fRotation.Height();
   fRowLen = QVBitmapRowLen(fWidth, fBitCount, 8);
@@ -106,6 +107,15 @@ bool TQVVirtualRotatedBitmap::RenderVirtualPixels(const int32_t* xs, int32_t cou
     if (xs[i] < 0 || xs[i] >= fWidth) return false;
   for (int32_t k = 0; k < rows; ++k)
     if (ys[k] < 0 || ys[k] >= fHeight) return false;
+  if (fCoverageOnly) {
+    for (int32_t k = 0; k < rows; ++k) {
+      const TQVSpan covered = fRotation.CoveredSpan(ys[k]);
+      uint8_t* o = out[k];
+      for (int32_t i = 0; i < count; ++i)
+        o[i] = xs[i] >= covered.Begin && xs[i] < covered.End ? 255 : BackgroundGray;
+    }
+    return true;
+  }
   fRotation.RenderPixels(xs, count, ys, rows, out);
   return true;
 }

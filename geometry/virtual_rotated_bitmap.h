@@ -55,6 +55,9 @@ class TQVVirtualRotatedBitmap : public TQVBitmap {
   TQVNearestRotation fRotation;
   // The source's own bytes are shown (qv24RGB, or qv8g for alpha); others go through Pixels.
   bool fDirect = false;
+  // An alpha source marked full (every byte 255) is shown from the coverage alone, without
+  // reading it: 255 where the turned image lies, the background elsewhere.
+  bool fCoverageOnly = false;
   bool fReady = false;
   std::vector<uint8_t> fRow;
 };

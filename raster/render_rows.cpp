@@ -169,16 +169,22 @@ struct FLab {
 
 // --- mixing ---------------------------------------------------------------------------
 
-// d += floor(a * (t - d) / 256) per byte; a holds one weight per byte.
+// d += floor(a * (t - d) / 256) per byte; a holds one weight per byte. A weight of 255 (an
+// opaque pixel) copies: the step alone would leave it one level short of the source.
 __attribute__((target_clones("avx2", "default"))) void MixBytes(uint8_t* __restrict d,
                                                                const uint8_t* __restrict t,
                                                                const uint8_t* __restrict a, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>(d[k] + ((a[k] * (t[k] - d[k])) >> 8));
+  for (int32_t k = 0; k < n; ++k)
+    d[k] = a[k] == 255 ? t[k] : static_cast<uint8_t>(d[k] + ((a[k] * (t[k] - d[k])) >> 8));
 }
 
 __attribute__((target_clones("avx2", "default"))) void MixBytesConst(uint8_t* __restrict d,
                                                                     const uint8_t* __restrict t,
                                                                     int32_t a, int32_t n) {
+  if (a >= 255) {
+    std::memcpy(d, t, static_cast<size_t>(n));
+    return;
+  }
   for (int32_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>(d[k] + ((a * (t[k] - d[k])) >> 8));
 }
 
@@ -439,7 +445,7 @@ void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj
         }
         for (int c = 0; c < 3; ++c) {
           uint8_t& dc = d[3 * i + c];
-          dc = a >= 256 ? t[c] : static_cast<uint8_t>(dc + ((a * (t[c] - dc)) >> 8));
+          dc = a >= 255 ? t[c] : static_cast<uint8_t>(dc + ((a * (t[c] - dc)) >> 8));
         }
       }
     }

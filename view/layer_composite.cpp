@@ -35,18 +35,24 @@ std::unique_ptr<TQVBitmap> ResizedCopy(TQVBitmap* source, int32_t w, int32_t h) 
   return copy;
 }
 
+}  // namespace
+
 // An opaque alpha channel of w x h for a bitmap that has none.
-std::unique_ptr<TQVBitmap> OpaqueAlpha(int32_t w, int32_t h) {
+TQVBitmap* TQuorvexView::OpaqueAlphaOfSize(int32_t w, int32_t h) {
+  for (const auto& kept : fOpaqueAlphas)
+    if (kept->Width() == w && kept->Height() == h) return kept.get();
+  // A few sizes are kept: the layers being turned together.
+  constexpr size_t kKept = 4;
+  if (fOpaqueAlphas.size() >= kKept) fOpaqueAlphas.erase(fOpaqueAlphas.begin());
   auto alpha = std::make_unique<TQVBitmap>();
   alpha->SetLocation(qvMemory);
   if (!alpha->Allocate(w, h, qv8g)) return nullptr;
   alpha->Fill(255.0);
   alpha->SetIsAlpha(true);
   alpha->SetFull(true);
-  return alpha;
+  fOpaqueAlphas.push_back(std::move(alpha));
+  return fOpaqueAlphas.back().get();
 }
-
-}  // namespace
 
 void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                              const TRect* UpdRect, bool first) {
@@ -125,21 +131,17 @@ void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_
     const bool preview = (LayersRotationDelayFilterOnPreview && fDelayStable != 0) ||
                          !LayersRotationUseFilterOnPreview || !LayersRotationAntialias ||
                          (LayersRotationFilter != qvrBilinear && LayersRotationFilter != qvrBicubic);
-    std::unique_ptr<TQVBitmap> ownAlpha;
     TQVBitmap* alphaSource = src->AlphaChannelOpt();
     if (!alphaSource) {
       // Without an alpha channel the corners outside the turned image must still be clear.
-      ownAlpha = OpaqueAlpha(W, H);
-      if (!ownAlpha) return;
-      alphaSource = ownAlpha.get();
+      alphaSource = OpaqueAlphaOfSize(W, H);
+      if (!alphaSource) return;
     }
     if (preview) {
       // Nothing is rotated in advance: the renderer asks for the pixels it draws.
       TQVBitmap* pixels = source ? source.release() : src;
       auto rotated = std::make_unique<TQVVirtualRotatedBitmap>(pixels, angle, clBlack, pixels != bitmap);
-      const bool ownsAlpha = ownAlpha != nullptr;
-      auto* rotatedAlpha = new TQVVirtualRotatedBitmap(ownsAlpha ? ownAlpha.release() : alphaSource, angle,
-                                                       clBlack, ownsAlpha);
+      auto* rotatedAlpha = new TQVVirtualRotatedBitmap(alphaSource, angle, clBlack, false);
       rotated->ReplaceAlphaChannel(rotatedAlpha);
       rotatedAlpha->SetFull(false);
       temporary = std::move(rotated);

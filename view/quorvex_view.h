@@ -530,6 +530,11 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool fCursorApplied = false;
   std::unique_ptr<TQVBitmap> fLiveBackground;
   bool fLiveBackgroundStale = true;
+  // The opaque alphas turned layers without alpha are shown with, one per size, kept from
+  // paint to paint (only read, never changed) so that a drag does not allocate and fill
+  // them every frame.
+  std::vector<std::unique_ptr<TQVBitmap>> fOpaqueAlphas;
+  TQVBitmap* OpaqueAlphaOfSize(int32_t w, int32_t h);
 
   TQVMouseDragState fDrag;
   TQVLayerGripStyle fLayersGripStyle;

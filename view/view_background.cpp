@@ -5,6 +5,7 @@
 // hatched brushes, the sunken edge and the diagonals go through the buffer's canvas.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/controls.h"
@@ -26,8 +27,17 @@ TRGB* RowOf(TQVBitmap* bitmap, int32_t y) {
   return static_cast<TRGB*>(bitmap->Scanline(y));
 }
 
+// The first row is filled by doubling a block of pixels, the others are copies of it: a
+// pixel-by-pixel fill of 3-byte pixels runs a byte at a time.
 void FillPixels(TQVBitmap* bitmap, const TRect& area, const TRGB& colour) {
-  for (int32_t y = area.Top; y < area.Bottom; ++y) std::fill(RowOf(bitmap, y) + area.Left, RowOf(bitmap, y) + area.Right, colour);
+  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+  const size_t bytes = static_cast<size_t>(area.Right - area.Left) * sizeof(TRGB);
+  auto* first = reinterpret_cast<uint8_t*>(RowOf(bitmap, area.Top) + area.Left);
+  std::memcpy(first, &colour, sizeof(TRGB));
+  for (size_t done = sizeof(TRGB); done < bytes; done *= 2)
+    std::memcpy(first + done, first, std::min(done, bytes - done));
+  for (int32_t y = area.Top + 1; y < area.Bottom; ++y)
+    std::memcpy(RowOf(bitmap, y) + area.Left, first, bytes);
 }
 
 // Squares of `size` pixels from the rectangle's top-left corner, `first` there.

@@ -277,6 +277,37 @@ TEST(RotateBitmap, VirtualRotatedBitmapOfAlphaAndOtherFormats) {
   EXPECT_EQ(static_cast<const uint8_t*>(alphaView.Scanline(0))[0], 0);
   const int32_t cy = alphaView.Height() / 2;
   EXPECT_EQ(static_cast<const uint8_t*>(alphaView.Scanline(cy))[alphaView.Width() / 2], 200);
+  // An alpha channel marked full is shown from the turned image's coverage without being
+  // read: the same bytes as an all-255 channel that is not marked.
+  TQVBitmap opaque(37, 23, qv8g), unmarked(37, 23, qv8g);
+  opaque.Fill(255);
+  unmarked.Fill(255);
+  opaque.SetIsAlpha(true);
+  unmarked.SetIsAlpha(true);
+  opaque.SetFull(true);
+  unmarked.SetFull(false);
+  for (double angle : {30.0, -72.5, 90.0, 200.0}) {
+    TQVVirtualRotatedBitmap byCoverage(&opaque, angle, 0, false), byBytes(&unmarked, angle, 0, false);
+    ASSERT_EQ(byCoverage.Width(), byBytes.Width());
+    ASSERT_EQ(byCoverage.Height(), byBytes.Height());
+    const int32_t w = byCoverage.Width(), h = byCoverage.Height();
+    std::vector<int32_t> xs(static_cast<size_t>(w)), ys(static_cast<size_t>(h));
+    for (int32_t x = 0; x < w; ++x) xs[x] = x;
+    for (int32_t y = 0; y < h; ++y) ys[y] = y;
+    std::vector<uint8_t> a(static_cast<size_t>(w) * h), b(a.size(), 7);
+    std::vector<uint8_t*> rowsA, rowsB;
+    for (int32_t y = 0; y < h; ++y) {
+      rowsA.push_back(a.data() + static_cast<size_t>(y) * w);
+      rowsB.push_back(b.data() + static_cast<size_t>(y) * w);
+    }
+    // Bands of rows as the renderer asks them.
+    for (int32_t y = 0; y < h; y += 32) {
+      const int32_t n = std::min(32, h - y);
+      ASSERT_TRUE(byCoverage.RenderVirtualPixels(xs.data(), w, ys.data() + y, n, rowsA.data() + y));
+      ASSERT_TRUE(byBytes.RenderVirtualPixels(xs.data(), w, ys.data() + y, n, rowsB.data() + y));
+    }
+    EXPECT_EQ(a, b) << angle;
+  }
   // A palette image is shown in colour through its palette.
   auto indexed = NoiseBitmap(9, 5, qv8p, 3);
   TQVVirtualRotatedBitmap colourView(indexed.get(), 45, clWhite, false);

@@ -35,7 +35,8 @@ std::vector<TRGB> Snapshot(TQVBitmap& b) {
 
 // The drawing as stated, pixel by pixel: geometry after clipping, source pixel by
 // Trunc(offset * ratio + start), a = Trunc(opacity * min(transparency, alpha)),
-// d += floor(a (s - d) / 256). Written without the renderer's tables or shortcuts.
+// d += floor(a (s - d) / 256), with a = 255 (opaque) a copy. Written without the renderer's
+// tables or shortcuts.
 struct Geometry {
   int32_t xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc;
 };
@@ -64,7 +65,9 @@ void ReferenceDraw(TQVBitmap& src, TQVBitmap& dst, Geometry g, bool enableAlpha,
       } else {
         const int alpha = (enableAlpha && src.HasAlphaChannel() && !src.AlphaChannel()->Full()) ? src.Alpha(sx, sy) : transparency;
         const int a = int(std::trunc(opacity * std::min(transparency, alpha)));
-        auto mix = [&](uint8_t dc, uint8_t sc) { return uint8_t(dc + std::floor(a * (sc - dc) / 256.0)); };
+        auto mix = [&](uint8_t dc, uint8_t sc) {
+          return a == 255 ? sc : uint8_t(dc + std::floor(a * (sc - dc) / 256.0));
+        };
         d = TRGB{mix(d.b, s.b), mix(d.g, s.g), mix(d.r, s.r)};
       }
       dst.SetPixels_qv24RGB(x, y, d);

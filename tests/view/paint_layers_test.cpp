@@ -120,6 +120,23 @@ TEST_F(PaintTest, RotatedLayerShowsWhatIsUnderItOutsideTheTurnedImage) {
   EXPECT_EQ(view->GetLayer(idx)->Bitmap->Width(), 100) << "the stored bitmap is not turned";
 }
 
+// A turned layer without alpha is opaque: inside the turned image the colours are the layer's
+// own, not mixed one level short toward what lies under it.
+TEST_F(PaintTest, TurnedOpaqueLayerShowsItsOwnColoursExactly) {
+  SetImage(400, 300, kBlack);
+  const TRGB colour{255, 130, 1};
+  const int32_t idx = AddLayer(100, 100, colour, 100, 100);
+  view->GetLayer(idx)->SetRotate(30);
+  view->Update();
+  const TRect box = (Flush(), view->GetLayer(idx)->ClientAreaBox);
+  const int32_t cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+  for (int32_t d = -20; d <= 20; d += 10) {
+    EXPECT_EQ(At(cx + d, cy), colour) << d;
+    EXPECT_EQ(At(cx, cy + d), colour) << d;
+  }
+  EXPECT_EQ(At(box.Left + 2, box.Top + 2), kBlack);
+}
+
 // While the delay counter runs the rotated layer is shown through the virtual rotation
 // (no mixed pixels); once it runs out a filtered copy is drawn.
 TEST_F(PaintTest, FilteredRotationFollowsTheDragOnceTheDelayCounterRunsOut) {
