@@ -244,6 +244,8 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjI
   if (alphaVirtual && !virt.active && !alphaSpan.active) alphaBitmap = nullptr;
   std::vector<uint8_t> t(bytes), weights(area.alphaNeeded ? bytes : 0);
   const bool reuse = F::kReuse && !virt.active && area.solidBackground && !(F::kBW && adj.bw);
+  // Rows in memory stay where they are, so a later one can be asked for ahead of time.
+  const bool rowsAhead = !virt.active && !src->IsVirtual() && src->Location() != qvFile;
   int32_t previous = -1;
   for (int32_t y = area.y0; y <= area.y1; ++y) {
     const int32_t sy = area.ylut[y - area.y0];
@@ -263,6 +265,20 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjI
           std::memcpy(d, row + 3 * int64_t{xs[0]}, bytes);
           continue;
         }
+      }
+      // Shrinking jumps over source rows, which the hardware prefetchers cannot foresee: the
+      // source row two destination rows ahead is asked for while this one is read.
+      const int32_t syAhead = area.ylut[std::min(y + 2, area.y1) - area.y0];
+      if (rowsAhead && syAhead != sy && !area.contiguous) {
+        const auto* ahead = static_cast<const uint8_t*>(src->Scanline(syAhead));
+        const int64_t bits = src->BitCount();
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+          __builtin_prefetch(ahead + ((xs[i] * bits) >> 3));
+          for (int32_t k = i; k < i + 4; ++k) F::Fetch(row, xs[k], ctx, d + 3 * k);
+        }
+        for (; i < n; ++i) F::Fetch(row, xs[i], ctx, d + 3 * i);
+        continue;
       }
       for (int32_t i = 0; i < n; ++i) F::Fetch(row, xs[i], ctx, d + 3 * i);
       continue;
