@@ -213,13 +213,16 @@ void TQVNearestRotation::RenderPixels(const int32_t* xs, int32_t count, const in
     return n;
   };
   // The source lines of a tile row, asked ahead: the reads follow slanted lines that the
-  // hardware prefetchers cannot guess. A new source row (and line) starts every few pixels.
+  // hardware prefetchers cannot guess. A new source row (and line) starts every few pixels,
+  // or at every pixel when the columns asked for lie apart (a view zoomed out).
+  const int32_t step =
+      count > 1 && xs[count - 1] - xs[0] >= 2 * (count - 1) ? 1 : kPrefetchStep;
   // Kept inline: a separate function holding only prefetches counts as side-effect free to
   // the compiler, which then drops its calls.
   auto prefetch = [&](const int32_t* t1, const int32_t* t2, int32_t n,
                       int32_t y) __attribute__((always_inline)) {
     const int32_t r1 = fR1[y], r2 = fR2[y];
-    for (int32_t i = 0; i < n; i += kPrefetchStep) {
+    for (int32_t i = 0; i < n; i += step) {
       const int32_t sx = t1[i] - r1, sy = t2[i] + r2;
       if (static_cast<uint32_t>(sx) < w && static_cast<uint32_t>(sy) < h)
         __builtin_prefetch(fSrc.Rows[sy] + static_cast<int64_t>(sx) * bpp);
