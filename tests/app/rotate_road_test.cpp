@@ -87,14 +87,23 @@ class RotateRoadTest : public ::testing::Test {
     Application->ProcessMessages();
   }
   QWidget* Client() { return TControlHandle::Of(view)->Container(); }
-  // Where each layer was last drawn, as compositing leaves it for the hit tests.
+  // Paints the window, so that compositing records where each layer was drawn (the boxes
+  // the press's hit tests read), and checks that it did.
   void SyncBoxes() {
+    view->Repaint();
     Application->ProcessMessages();
     for (int32_t i = 0; i < view->LayersCount(); ++i) {
       TQVLayer* l = view->GetLayer(i);
       const int32_t bw = l->Bitmap->Width(), bh = l->Bitmap->Height();
-      l->ClientAreaBox =
+      const TRect expected =
           Rect(l->ConvXBmp2Scr(0), l->ConvYBmp2Scr(0), l->ConvXBmp2Scr(bw), l->ConvYBmp2Scr(bh));
+      if (l->Rotate() == 0) {
+        // Edges may move by the one-pixel alignment of the drawn box.
+        EXPECT_NEAR(l->ClientAreaBox.Left, expected.Left, 1) << "layer " << i;
+        EXPECT_NEAR(l->ClientAreaBox.Top, expected.Top, 1) << "layer " << i;
+        EXPECT_NEAR(l->ClientAreaBox.Right, expected.Right, 1) << "layer " << i;
+        EXPECT_NEAR(l->ClientAreaBox.Bottom, expected.Bottom, 1) << "layer " << i;
+      }
     }
   }
   TPoint Centre(int32_t i) {

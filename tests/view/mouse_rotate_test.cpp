@@ -54,19 +54,25 @@ class MouseRotateTest : public ::testing::Test {
   }
   void TearDown() override { form.reset(); }
 
-  // Makes layer i current and selected, and places every layer's box where it is shown (what
-  // compositing writes at each paint).
+  // Makes layer i current and selected, and paints, so that compositing records where every
+  // layer is shown (the boxes the press's hit tests read).
   void Current(int32_t i) {
     view->SetLayersCurrentEx(i, false, true);
     SyncBoxes();
   }
   void SyncBoxes() {
     view->Update();
+    view->Repaint();
+    Application->ProcessMessages();
     for (int32_t i = 0; i < view->LayersCount(); ++i) {
       TQVLayer* l = view->GetLayer(i);
+      if (l->Rotate() != 0) continue;
       const int32_t bw = l->Bitmap->Width(), bh = l->Bitmap->Height();
-      l->ClientAreaBox =
-          Rect(l->ConvXBmp2Scr(0), l->ConvYBmp2Scr(0), l->ConvXBmp2Scr(bw), l->ConvYBmp2Scr(bh));
+      // Edges may move by the one-pixel alignment of the drawn box.
+      EXPECT_NEAR(l->ClientAreaBox.Left, l->ConvXBmp2Scr(0), 1) << "layer " << i;
+      EXPECT_NEAR(l->ClientAreaBox.Top, l->ConvYBmp2Scr(0), 1) << "layer " << i;
+      EXPECT_NEAR(l->ClientAreaBox.Right, l->ConvXBmp2Scr(bw), 1) << "layer " << i;
+      EXPECT_NEAR(l->ClientAreaBox.Bottom, l->ConvYBmp2Scr(bh), 1) << "layer " << i;
     }
   }
   TPoint Centre(int32_t i) {
