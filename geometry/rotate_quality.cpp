@@ -65,11 +65,26 @@ bool TQVQualityRotation::Prepare(const TQVPlane& src, double angle, const uint8_
     fRowS[y] = static_cast<double>((y - cdy) * s);
     fRowC[y] = static_cast<double>((y - cdy) * c);
   }
+  DetectStride();
   fXIncreasing = fX.back() >= fX.front();
   fYIncreasing = fY.back() >= fY.front();
   fWidth = DW;
   fHeight = DH;
   return true;
+}
+
+void TQVQualityRotation::DetectStride() {
+  fBase = nullptr;
+  fStride = 0;
+  const int64_t stride = fSrc.Height > 1 ? fSrc.Rows[1] - fSrc.Rows[0] : 0;
+  for (int32_t y = 1; y < fSrc.Height; ++y)
+    if (fSrc.Rows[y] - fSrc.Rows[y - 1] != stride) return;
+  // Every byte offset from row 0 (a row's pixels and the bytes the kernels read beside them)
+  // must fit in 32 bits.
+  const int64_t span = std::abs(stride) * fSrc.Height + int64_t{fSrc.Width} * fChannels + 16;
+  if (span > INT32_MAX) return;
+  fBase = fSrc.Rows[0];
+  fStride = static_cast<int32_t>(stride);
 }
 
 void TQVQualityRotation::GeneralPixel(double sx, double sy, uint8_t* out) const {
@@ -141,8 +156,15 @@ void TQVQualityRotation::RenderSegment(int32_t y, const TRowSpans& spans, int32_
   for (int32_t x = touched.Begin; x < innerBegin; ++x)
     GeneralPixel(fX[x] - rowS, fY[x] + rowC, out + static_cast<int64_t>(x) * C);
   if (!inner.IsEmpty()) {
-    TQVQualityInterior job{fSrc.Rows, fX.data() + inner.Begin, fY.data() + inner.Begin, rowS, rowC,
-                           inner.End - inner.Begin, out + static_cast<int64_t>(inner.Begin) * C};
+    TQVQualityInterior job{fSrc.Rows,
+                           fBase,
+                           fStride,
+                           fX.data() + inner.Begin,
+                           fY.data() + inner.Begin,
+                           rowS,
+                           rowC,
+                           inner.End - inner.Begin,
+                           out + static_cast<int64_t>(inner.Begin) * C};
     if (fMode == qvrBilinear)
       QVBilinearInterior(job, C);
     else
@@ -161,8 +183,34 @@ void TQVQualityRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows
   TRowSpans spans[kBandHeight];
   const int32_t n = std::min(y1 - y0, kBandHeight);
   for (int32_t k = 0; k < n; ++k) spans[k] = Spans(y0 + k);
+  const int32_t C = fChannels;
+  const int32_t top = fMode == qvrBilinear ? 0 : -1;  // first kernel row relative to j
+  // The source lines of a row segment, asked ahead: the reads follow slanted lines that the
+  // hardware prefetchers cannot guess. Kept inline: a separate function holding only
+  // prefetches counts as side-effect free to the compiler, which then drops its calls.
+  auto prefetch = [&](int32_t k, int32_t x0, int32_t x1) __attribute__((always_inline)) {
+    const TQVSpan inner = QVIntersect(spans[k].Inner, TQVSpan{x0, x1});
+    const double rowS = fRowS[y0 + k], rowC = fRowC[y0 + k];
+    for (int32_t x = inner.Begin; x < inner.End; x += kPrefetchStep) {
+      const int64_t i = static_cast<int64_t>(fX[x] - rowS) * C;
+      const int32_t j = static_cast<int32_t>(fY[x] + rowC) + top;
+      __builtin_prefetch(fSrc.Rows[j] + i);
+      __builtin_prefetch(fSrc.Rows[j + 1] + i);
+      if (fMode == qvrBicubic) {
+        __builtin_prefetch(fSrc.Rows[j + 2] + i);
+        __builtin_prefetch(fSrc.Rows[j + 3] + i);
+      }
+    }
+  };
   for (int32_t x0 = 0; x0 < fWidth; x0 += kBlockWidth) {
     const int32_t x1 = std::min(fWidth, x0 + kBlockWidth);
-    for (int32_t k = 0; k < n; ++k) RenderSegment(y0 + k, spans[k], x0, x1, rows[k]);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t ahead = k + kPrefetchRows;
+      if (ahead < n)
+        prefetch(ahead, x0, x1);
+      else
+        prefetch(ahead - n, x1, std::min(fWidth, x1 + kBlockWidth));
+      RenderSegment(y0 + k, spans[k], x0, x1, rows[k]);
+    }
   }
 }

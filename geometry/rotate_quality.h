@@ -33,6 +33,9 @@ class TQVQualityRotation {
   // Rows and column blocks of a band: the source read stays in cache.
   static constexpr int32_t kBandHeight = 32;
   static constexpr int32_t kBlockWidth = 128;
+  // Source lines are asked for this many rows ahead, every kPrefetchStep-th pixel.
+  static constexpr int32_t kPrefetchRows = 8;
+  static constexpr int32_t kPrefetchStep = 2;
 
   void RenderRow(int32_t y, uint8_t* out) const;
   // Rows [y0, y1), rows[k] being row y0 + k.
@@ -47,6 +50,8 @@ class TQVQualityRotation {
   // Pixels x0..x1-1 of row y (out is the row's start).
   void RenderSegment(int32_t y, const TRowSpans& spans, int32_t x0, int32_t x1, uint8_t* out) const;
   void GeneralPixel(double sx, double sy, uint8_t* out) const;
+  // Base and stride when the source rows lie at one stride (else Base stays null).
+  void DetectStride();
 
   TQVPlane fSrc;
   int32_t fWidth = 0, fHeight = 0;
@@ -56,4 +61,6 @@ class TQVQualityRotation {
   std::vector<double> fX, fY;        // per destination column
   std::vector<double> fRowS, fRowC;  // per destination row: dy * s, dy * c
   bool fXIncreasing = true, fYIncreasing = true;
+  const uint8_t* fBase = nullptr;
+  int32_t fStride = 0;
 };

@@ -36,13 +36,18 @@ void QVBicubicInteriorPlain(const TQVQualityInterior& job, int32_t C) {
 // rotate_quality_avx2.cpp
 void QVBilinearInterior3Avx2(const TQVQualityInterior& job);
 void QVBicubicInterior3Avx2(const TQVQualityInterior& job);
+// rotate_quality_avx512.cpp
+bool QVBilinearInterior3Avx512Available();
+void QVBilinearInterior3Avx512(const TQVQualityInterior& job);
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+static const bool kHasAvx512 = QVBilinearInterior3Avx512Available();
 #else
 static const bool kHasAvx2 = false;
 #endif
 
 void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
+  if (kHasAvx512 && channels == 3 && job.Base) return QVBilinearInterior3Avx512(job);
   if (kHasAvx2 && channels == 3) return QVBilinearInterior3Avx2(job);
 #endif
   QVBilinearInteriorPlain(job, channels);

@@ -35,9 +35,13 @@ inline uint8_t QVCubicValue(const double wy[4], const double rows[4]) {
 }
 
 // A run of destination pixels whose neighbourhoods lie inside the source: source point
-// (X[i] - RowS, Y[i] + RowC) for i in [0, Count), written to Out.
+// (X[i] - RowS, Y[i] + RowC) for i in [0, Count), written to Out. When the source rows lie
+// at one stride from Base (every byte offset from Base fitting in 32 bits), Base is set and
+// the vector kernels compute addresses instead of reading the row table.
 struct TQVQualityInterior {
   uint8_t* const* Rows;
+  const uint8_t* Base;
+  int32_t Stride;
   const double* X;
   const double* Y;
   double RowS, RowC;

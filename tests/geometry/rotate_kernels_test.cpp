@@ -324,6 +324,33 @@ TEST(RotateQuality, LargeImageOnThreadsEqualsReference) {
   }
 }
 
+// The same pixels behind row tables of other layouts: rows bottom-up (one negative stride)
+// and rows in no order (no stride at all), which take other kernel paths.
+TEST(RotateQuality, RowLayoutsGiveTheSameResult) {
+  const TQVPlaneBuffer src = NoisePlane(211, 173, 24, 33);
+  std::vector<uint8_t*> bottomUp(173), scattered(173);
+  // Copies of the rows stored in reverse order, and rows picked from a buffer out of order.
+  TQVPlaneBuffer reversed = NoisePlane(211, 173, 24, 0), shuffled = NoisePlane(211, 173, 24, 0);
+  for (int32_t y = 0; y < 173; ++y) {
+    bottomUp[y] = reversed.Row(172 - y);
+    scattered[y] = shuffled.Row((y * 37) % 173);
+    std::memcpy(bottomUp[y], src.Row(y), 3 * 211);
+    std::memcpy(scattered[y], src.Row(y), 3 * 211);
+  }
+  for (uint8_t* const* rows : {bottomUp.data(), scattered.data()}) {
+    const TQVPlane plane{rows, 211, 173, 24};
+    for (TQVAntialiasMode mode : {qvrBilinear, qvrBicubic}) {
+      for (double angle : {30.0, -61.0, 100.0}) {
+        TQVPlaneBuffer fast, ref;
+        ASSERT_TRUE(QVQualityRotatePlane(plane, angle, kBackground, mode, fast));
+        ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
+        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+            << (rows == bottomUp.data() ? "bottom-up " : "scattered ") << angle;
+      }
+    }
+  }
+}
+
 TEST(RotateKernels, BadAnglesAndEmptySourcesProduceNothing) {
   const TQVPlaneBuffer src = NoisePlane(4, 4, 24, 1);
   TQVPlaneBuffer out;

@@ -1,0 +1,104 @@
+// The bilinear interior run for 24-bit sources whose rows lie at one stride: eight
+// destination pixels per step, one per 64-bit lane, with exactly the scalar operations in
+// the scalar order (no fused multiply-add), so the results are identical. Addresses are
+// computed from the stride, so one 32-bit gather fetches a byte quad for eight pixels.
+#include "geometry/rotate_quality_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// GCC 12 reports the undefined upper halves inside its own AVX-512 conversion intrinsics.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+namespace {
+
+// The rounding forms are separate instructions that the compiler never fuses into a
+// multiply-add (which would round once instead of twice and change results).
+QV_AVX512 inline __m512d Add(__m512d a, __m512d b) {
+  return _mm512_add_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+QV_AVX512 inline __m512d Sub(__m512d a, __m512d b) {
+  return _mm512_sub_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+QV_AVX512 inline __m512d Mul(__m512d a, __m512d b) {
+  return _mm512_mul_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+
+QV_AVX512 inline __m512d Lerp8(__m512d a, __m512d b, __m512d f) { return Add(a, Mul(Sub(b, a), f)); }
+
+// Byte `k` of every 32-bit lane, zero-extended, as doubles.
+QV_AVX512 inline __m512d Byte8(__m256i quads, __m256i select) {
+  return _mm512_cvtepi32_pd(_mm256_shuffle_epi8(quads, select));
+}
+
+QV_AVX512 inline __m256i ByteSelect(int k) {
+  const char z = -1;
+  const char b = static_cast<char>(k);
+  return _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z,  //
+                          b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
+}
+
+}  // namespace
+
+bool QVBilinearInterior3Avx512Available() {
+  static const bool available = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl") &&
+                                __builtin_cpu_supports("avx512dq");
+  return available;
+}
+
+QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
+  const __m512d rowS = _mm512_set1_pd(job.RowS), rowC = _mm512_set1_pd(job.RowC);
+  const __m256i stride = _mm256_set1_epi32(job.Stride);
+  // Quad at the left pixel: [b g r b'] ; two bytes on: [r b' g' r'] (never past pixel i + 1).
+  const int* left0 = reinterpret_cast<const int*>(job.Base);
+  const int* right0 = reinterpret_cast<const int*>(job.Base + 2);
+  const int* left1 = reinterpret_cast<const int*>(job.Base + job.Stride);
+  const int* right1 = reinterpret_cast<const int*>(job.Base + job.Stride + 2);
+  // Channel k of the left pixel is byte k of the left quad, of the right pixel byte k + 1 of
+  // the right quad.
+  const __m256i leftSel[3] = {ByteSelect(0), ByteSelect(1), ByteSelect(2)};
+  const __m256i rightSel[3] = {ByteSelect(1), ByteSelect(2), ByteSelect(3)};
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i compact = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  int32_t n = 0;
+  for (; n + 8 <= job.Count; n += 8) {
+    const __m512d sx = Sub(_mm512_loadu_pd(job.X + n), rowS);
+    const __m512d sy = Add(_mm512_loadu_pd(job.Y + n), rowC);
+    // Inside the source both are non-negative: truncation is the floor.
+    const __m256i i = _mm512_cvttpd_epi32(sx), j = _mm512_cvttpd_epi32(sy);
+    const __m512d fx = Sub(sx, _mm512_cvtepi32_pd(i));
+    const __m512d fy = Sub(sy, _mm512_cvtepi32_pd(j));
+    const __m256i offset =
+        _mm256_add_epi32(_mm256_mullo_epi32(j, stride), _mm256_add_epi32(i, _mm256_add_epi32(i, i)));
+    const __m256i l0 = _mm256_i32gather_epi32(left0, offset, 1);
+    const __m256i r0 = _mm256_i32gather_epi32(right0, offset, 1);
+    const __m256i l1 = _mm256_i32gather_epi32(left1, offset, 1);
+    const __m256i r1 = _mm256_i32gather_epi32(right1, offset, 1);
+    __m256i pixels = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+      const __m512d top = Lerp8(Byte8(l0, leftSel[k]), Byte8(r0, rightSel[k]), fx);
+      const __m512d bottom = Lerp8(Byte8(l1, leftSel[k]), Byte8(r1, rightSel[k]), fx);
+      const __m256i value = _mm512_cvttpd_epi32(Lerp8(top, bottom, fy));
+      pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(value, 8 * k));
+    }
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), compact);
+    _mm256_mask_storeu_epi8(job.Out + 3 * n, 0x00FFFFFF, packed);
+  }
+  if (n < job.Count) {
+    TQVQualityInterior rest = job;
+    rest.X += n;
+    rest.Y += n;
+    rest.Count -= n;
+    rest.Out += 3 * n;
+    QVBilinearInteriorPlain(rest, 3);
+  }
+}
+
+#else
+bool QVBilinearInterior3Avx512Available() { return false; }
+#endif
