@@ -100,8 +100,10 @@ bool QVShearRotatePlane(const TQVPlane& src, double angle, bool antialias,
   if (!out.Allocate(rotation.Width(), rotation.Height(), src.BitsPerPixel)) return false;
   TQVRowTarget target;
   target.Rows = out.Plane().Rows;
-  QVRenderRows(rotation.Height(), threads, target,
-               [&](int32_t y, uint8_t* row) { rotation.RenderRow(y, row); });
+  QVRenderBands(rotation.Height(), TQVShearRotation::kBandHeight, out.Stride(), threads, target,
+                [&](int32_t y0, int32_t y1, uint8_t* const* rows) {
+                  rotation.RenderBand(y0, y1, rows);
+                });
   return true;
 }
 

@@ -2,22 +2,30 @@
 //
 // The angle is used to a thousandth of a degree and brought into -45..45 by exact quarter
 // turns (QVShearGeometry); the image is then sheared three times, each pixel mixed with
-// its predecessor along the shear by the fractional shift in 1/4096 units:
-//
-//   out = clamp((prev * A + cur * (4096 - A) + 2048) >> 12, 0, 255)
-//
-// prev starts as the background and advances only on pixels written; A may be negative
-// (the mix then extrapolates and the clamp bounds it). Pass 1 shears rows into W1 x H,
+// its predecessor along the shear by the fractional shift (rotate_shear_mix.h). prev starts
+// as the background and advances only on pixels written. Pass 1 shears rows into W1 x H,
 // pass 2 shears columns into W1 x H2, pass 3 shears rows into the W3 x H2 result.
-// Without antialias pixels are moved, not mixed.
+// Without antialias pixels are moved, not mixed (the same as a weight of 0).
+//
+// How it is computed: a column keeps one weight A over all its rows, so pass 2's mixing of
+// a buffer-1 pixel with the one above it does not depend on where the column lands. Pass 1
+// therefore writes those mixed rows directly (row m mixed with row m - 1, row H the trailing
+// mix with the background), and pass 2 becomes a pure move: row r of its result takes, in
+// each run of columns sharing a shift s, the bytes of mixed row r - s. Only row 0 differs
+// (its first pixel's predecessor is the background, not the row above), and is made apart.
+// The moves and pass 3 run together, band by band, so that pass 2's result never exists
+// whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/rotate_geometry.h"
 #include "geometry/rotate_parallel.h"
 #include "geometry/rotate_plane.h"
+#include "geometry/rotate_shear_mix.h"
 
 class TQVShearRotation {
  public:
@@ -30,35 +38,60 @@ class TQVShearRotation {
   bool Shears() const { return fGeometry.Shear; }
   int32_t Width() const { return static_cast<int32_t>(fGeometry.Size().Width); }
   int32_t Height() const { return static_cast<int32_t>(fGeometry.Size().Height); }
-  // Progress steps of the whole rotation: H + W1 + H2.
+  // Progress steps of the whole rotation: H + W1 + H2 (RunFirstPasses reports the first
+  // H + W1 of them).
   int64_t ProgressSteps() const { return fGeometry.H + fGeometry.W1 + fGeometry.H2; }
 
-  // Quarter turns, then passes 1 and 2 into the internal buffers. False without memory.
+  // Quarter turns, then pass 1 with the mixing of pass 2, and the scratch of `threads`
+  // concurrent RenderBand calls. False without memory.
   bool RunFirstPasses(int32_t threads, TQVProgressCounter* progress);
-  // Pass 3: destination row y (W3 pixels) from the second buffer.
-  void RenderRow(int32_t y, uint8_t* out) const;
+
+  // Destination rows [y0, y1), at most kBandHeight of them (rows[k] is row y0 + k).
+  static constexpr int32_t kBandHeight = 16;
+  void RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const;
   // Frees the internal buffers.
   void Release();
 
  private:
-  void Pass1Rows(int32_t i0, int32_t i1) const;
-  void Pass2Rows(int32_t r0, int32_t r1) const;
-  void Pass2Pixel(int32_t r, int32_t g, uint8_t* out) const;
+  // Columns of pass 2 moved together, so that the mixed rows read stay in cache and TLB.
+  static constexpr int32_t kStrip = 512;
+  // Bytes read and written past a run's end by the 16-byte moves.
+  static constexpr int64_t kSlack = 16;
+  // Rows ahead whose mixed bytes are prefetched while a row is moved.
+  static constexpr int32_t kPrefetchRows = 4;
+
+  bool BuildColumnTables();
+  void ShearSourceRow(int32_t i, uint8_t* out) const;
+  void MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t* cur);
+  void MoveColumns(int32_t r, int32_t strip, uint8_t* out) const;
 
   TQVPlane fSrc;
   TQVShearGeometry fGeometry;
   bool fAntialias = true;
   int32_t fChannels = 3;
   uint8_t fBackground[3] = {};
-  TQVPlaneBuffer fTurned, fBuf1, fBuf2;
+  TQVPlaneBuffer fTurned;
   TQVPlane fIn;  // the source after the quarter turns
-  // Pass 2 per column: shift and mixing weight; byte offset of (row 0 - shift, column g).
+  // Buffer-1 rows mixed with the row above them by their column's weight; row H is the
+  // trailing mix (the background where a column has none).
+  TQVPlaneBuffer fMixed;
+  std::vector<uint8_t> fFirstRow;       // row 0 of pass 2's result
+  std::vector<uint8_t> fBackgroundRow;  // W1 background pixels
+  // Per column of pass 2: shift and weight (0 without antialias), and the weight per byte
+  // eight times over.
   std::vector<int32_t> fShift2, fA2;
-  std::vector<int64_t> fOffset2;
+  std::vector<int16_t> fWeight8;
   bool fShift2Increasing = true;
+  // Runs of columns sharing one shift, split at strip edges: run k covers columns
+  // [fRunBegin[k], fRunBegin[k + 1]) with shift fRunShift[k]; strip s holds runs
+  // [fStripRun[s], fStripRun[s + 1]).
+  std::vector<int32_t> fRunBegin, fRunShift, fStripRun;
+  // Pass 2's rows of one band, one buffer per concurrent RenderBand call.
+  struct TBandScratch {
+    std::vector<uint8_t> Bytes;
+    std::atomic<bool> Busy{false};
+  };
+  std::unique_ptr<TBandScratch[]> fScratch;
+  int32_t fScratchCount = 0;
+  int64_t fBandRowBytes = 0;
 };
-
-// Mixing of one shear run: out[i] = mix(in[i - channels], in[i], a) for bytes [0, n);
-// in[-channels..-1] must be readable. Exposed for tests of the vector path.
-void QVShearMixBytes(const uint8_t* in, uint8_t* out, int64_t n, int32_t channels, int32_t a);
-void QVShearMixBytesPlain(const uint8_t* in, uint8_t* out, int64_t n, int32_t channels, int32_t a);

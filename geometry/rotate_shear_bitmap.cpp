@@ -49,9 +49,10 @@ bool ShearInto(TQVBitmap* bitmap, double angle, bool antialias, const uint8_t* b
   if (!result->Allocate(rotation.Width(), rotation.Height(), bitmap->PixelFormat())) return false;
   if (bitmap->PixelFormat() == qv8p) bitmap->CopyPaletteTo(result);
   TQVBitmapRowTarget rows(result);
-  QVRenderBands(rotation.Height(), 32, rows.RowBytes(), threads, rows.Target(),
+  QVRenderBands(rotation.Height(), TQVShearRotation::kBandHeight, rows.RowBytes(), threads,
+                rows.Target(),
                 [&](int32_t y0, int32_t y1, uint8_t* const* out) {
-                  for (int32_t y = y0; y < y1; ++y) rotation.RenderRow(y, out[y - y0]);
+                  rotation.RenderBand(y0, y1, out);
                 },
                 &progress, g.H + g.W1);
   return true;

@@ -272,6 +272,23 @@ TEST(RotateShear, VectorMixingEqualsPlainForEveryWeight) {
       ASSERT_EQ(fast, plain) << "A " << a << ", channels " << channels;
     }
   }
+  // Two rows with a weight per byte: every weight against every difference of bytes.
+  std::vector<uint8_t> prev(4097 * 8), cur(4097 * 8);
+  std::vector<int16_t> weight8(4097 * 8);
+  for (size_t i = 0; i < prev.size(); ++i) {
+    prev[i] = static_cast<uint8_t>(rng());
+    cur[i] = static_cast<uint8_t>(i % 8 < 2 ? 255 * (i % 2) : rng());
+    if (i % 8 < 2) prev[i] = static_cast<uint8_t>(255 - cur[i]);
+    weight8[i] = static_cast<int16_t>(8 * (static_cast<int32_t>(i / 8) - 2048));
+  }
+  std::vector<uint8_t> rowsFast(prev.size()), rowsPlain(prev.size());
+  // An odd length leaves a tail for the scalar end of the vector loop.
+  QVShearMixRows(prev.data(), cur.data(), weight8.data(), rowsFast.data(), prev.size() - 5);
+  QVShearMixRowsPlain(prev.data(), cur.data(), weight8.data(), rowsPlain.data(), prev.size() - 5);
+  EXPECT_EQ(rowsFast, rowsPlain);
+  EXPECT_EQ(QVShearMix(0, 255, -2048), 255);   // extrapolated beyond 255, clamped
+  EXPECT_EQ(QVShearMix(255, 0, -2048), 0);     // and below 0
+  EXPECT_EQ(QVShearMix(10, 20, 2048), 15);     // halfway, halves rounded up
 }
 
 TEST(RotateCoarse, FastEqualsReference) {
