@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // Bits per pixel: 1 (qv1g, most significant bit first), or a multiple of 8.
 struct TQVPlane {
@@ -38,14 +43,24 @@ class TQVPlaneBuffer {
   TQVPlaneBuffer& operator=(TQVPlaneBuffer&&) = default;
 
   // False (and an empty buffer) when the memory cannot be had or the size is not positive.
-  bool Allocate(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  // `scratch`: an internal buffer of a kernel, read back in scattered order; large ones are
+  // then asked for in huge pages where the system offers them (fewer page faults, and the
+  // scattered reads do not run out of address translations).
+  bool Allocate(int32_t width, int32_t height, int32_t bitsPerPixel, bool scratch = false) {
     Free();
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
     const int64_t stride = (QVPlaneRowBytes(width, bitsPerPixel) + 15) & ~int64_t{15};
-    if (stride > (INT64_MAX - kTailBytes) / height) return false;
+    if (stride > (INT64_MAX - kTailBytes - kHugePage) / height) return false;
     const int64_t bytes = stride * height + kTailBytes;
     // Left uninitialised: every kernel writes each byte of its rows.
-    fData.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+#ifdef __linux__
+    if (scratch && bytes >= 8 * kHugePage) {
+      const int64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+      fData.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, static_cast<size_t>(rounded))));
+      if (fData) madvise(fData.get(), static_cast<size_t>(rounded), MADV_HUGEPAGE);
+    }
+#endif
+    if (!fData) fData.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
     if (!fData) return false;
     std::memset(fData.get() + bytes - kTailBytes, 0, kTailBytes);
     try {
@@ -79,7 +94,11 @@ class TQVPlaneBuffer {
   bool IsEmpty() const { return fWidth <= 0 || fHeight <= 0; }
 
  private:
-  std::unique_ptr<uint8_t[]> fData;
+  static constexpr int64_t kHugePage = int64_t{2} << 20;
+  struct TFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, TFree> fData;
   std::vector<uint8_t*> fRows;
   int32_t fWidth = 0, fHeight = 0, fBitsPerPixel = 0;
   int64_t fStride = 0;

@@ -205,7 +205,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   }
   const int32_t W1 = static_cast<int32_t>(g.W1), H = static_cast<int32_t>(g.H);
   const int64_t rowBytes = int64_t{W1} * fChannels;
-  if (!BuildColumnTables() || !fMixed.Allocate(W1, H + 1, 8 * fChannels)) {
+  if (!BuildColumnTables() || !fMixed.Allocate(W1, H + 1, 8 * fChannels, true)) {
     Release();
     return false;
   }
