@@ -51,7 +51,7 @@ void Run(benchmark::State& state, Method method, TResampleFilter filter, int32_t
       case kKernel: QVKernelResample24(src.Rows(), dst.Rows(), filter, threads); break;
       case kQuality: QVQualityResample(src.Rows(), dst.Rows(), 3, 1, filter == rfBicubic, nullptr, threads); break;
       case kFastLinear: QVFastLinearResample(src.Rows(), dst.Rows(), 3, TQVKernelImpl::Fast, threads); break;
-      case kNearest: QVStretchRows(src.Rows(), dst.Rows(), 24); break;
+      case kNearest: QVStretchRows(src.Rows(), dst.Rows(), 24, {}, nullptr, threads); break;
     }
     benchmark::DoNotOptimize(dst.bytes.data());
   }

@@ -123,7 +123,12 @@ void _QVBmpStretchEx(TQVBitmap* Source, TQVBitmap* Dest, TProgressEvent OnProgre
   const TQVDataAccess sourceAccess = Source->Access, destAccess = Dest->Access;
   Source->Access = {qvdRead};
   Dest->Access = {qvdWrite};
-  QVStretchRows(QVBitmapRows(Source, st), QVBitmapRows(Dest, dt), Source->BitCount(), OnProgress, Sender);
+  // The work follows the destination's size; bands of its rows are independent.
+  const int32_t threads = QVBitmapRowsStable(Source) && QVBitmapRowsStable(Dest)
+                              ? QVGetRequiredThreads(Dest->Width(), Dest->Height())
+                              : 1;
+  QVStretchRows(QVBitmapRows(Source, st), QVBitmapRows(Dest, dt), Source->BitCount(), OnProgress,
+                Sender, threads);
   Source->Access = sourceAccess;
   Dest->Access = destAccess;
   Dest->Changed();

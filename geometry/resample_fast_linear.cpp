@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "geometry/resample_box_rows.h"
 #include "geometry/resample_filters.h"
+#include "geometry/resample_threads.h"
 
 namespace {
 
@@ -157,12 +159,47 @@ TQVContributions BoxContributions(const TLinearAxis& a, int32_t srcSize) {
   return c;
 }
 
+// Shrinking both ways, in strips of destination rows: every source row a strip needs is
+// reduced once into a small ring of intermediate rows, which the vertical means read while
+// they are still in cache. Rows between windows are never read. Strips are independent (a
+// row shared by two strips is reduced by both, to the same bytes), so they may run on
+// threads; the result does not depend on their number.
+void ShrinkInStrips(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
+                    const TLinearAxis& ay, const TQVBoxRowPlan& plan, bool vector, int32_t threads) {
+  int32_t ringRows = 1;
+  for (int32_t k = 0; k < dst.height; ++k) ringRows = std::max(ringRows, ay.end[k] - ay.start[k] + 1);
+  const int64_t stride = (int64_t{dst.width} * channels + kQVBoxRowPadding + 63) & ~int64_t{63};
+  const int32_t bytes = dst.width * channels;
+  if (!src.Stable() || !dst.Stable()) threads = 1;
+  QVRunRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
+    std::vector<uint8_t> ring(static_cast<size_t>(stride * ringRows));
+    std::vector<const uint8_t*> rows(static_cast<size_t>(ringRows));
+    int32_t reducedEnd = 0;  // source rows below this one are in the ring or never needed
+    for (int32_t k = first; k < end; ++k) {
+      const int32_t top = ay.start[k], bottom = ay.end[k];
+      for (int32_t j = std::max(reducedEnd, top); j <= bottom; ++j)
+        QVBoxRow(plan, src.Row(j), ring.data() + (j % ringRows) * stride);
+      reducedEnd = std::max(reducedEnd, bottom + 1);
+      const int32_t count = bottom - top + 1;
+      for (int32_t j = 0; j < count; ++j) rows[j] = ring.data() + ((top + j) % ringRows) * stride;
+      QVBoxMeanRows(rows.data(), count, dst.Row(k), bytes, vector);
+    }
+  });
+}
+
 template <int C>
 void Resample(const TQVRowsRef& src, const TQVRowsRef& dst, bool fast, int32_t threads) {
   const TLinearAxis ax = BuildAxis(src.width, dst.width, 1e-10);
   const TLinearAxis ay = BuildAxis(src.height, dst.height, 0);
   if (fast && ax.shrink && ay.shrink) {
-    QVSeparableResample8(src, dst, C, BoxContributions(ax, src.width), BoxContributions(ay, src.height), threads);
+    std::vector<int32_t> count(static_cast<size_t>(dst.width));
+    for (int32_t x = 0; x < dst.width; ++x) count[x] = ax.end[x] - ax.start[x] + 1;
+    const TQVBoxRowPlan plan = QVBuildBoxRowPlan(ax.start.data(), count.data(), dst.width, src.width, C, true);
+    const bool simd = QVResampleSimdEnabled();
+    if (plan.vector || !simd)
+      ShrinkInStrips(src, dst, C, ay, plan, simd, threads);
+    else  // no byte permutes or wide windows: the kernel method's passes have an AVX2 road
+      QVSeparableResample8(src, dst, C, BoxContributions(ax, src.width), BoxContributions(ay, src.height), threads);
     return;
   }
   const int64_t stride = (int64_t{dst.width} * C + 15) & ~int64_t{15};

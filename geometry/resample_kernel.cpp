@@ -304,6 +304,7 @@ void VerticalPass8(const uint8_t* buffer, int64_t stride, const TQVRowsRef& dst,
 
 bool QVResampleSimdAvailable() { return CpuHasAvx2(); }
 void QVResampleSetSimdEnabled(bool enabled) { gSimdEnabled.store(enabled); }
+bool QVResampleSimdEnabled() { return UseSimd(); }
 
 void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
                           const TQVContributions& cols, const TQVContributions& rows,

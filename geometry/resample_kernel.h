@@ -43,3 +43,5 @@ void QVKernelResample1(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFi
 // Whether the production path may use AVX2 on this machine (tests switch it off to compare).
 bool QVResampleSimdAvailable();
 void QVResampleSetSimdEnabled(bool enabled);
+// Available and not switched off.
+bool QVResampleSimdEnabled();

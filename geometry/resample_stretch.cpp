@@ -1,6 +1,9 @@
 #include "geometry/resample_stretch.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "geometry/resample_threads.h"
 
 std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize) {
   std::vector<int32_t> table(static_cast<size_t>(dstSize > 0 ? dstSize : 0));
@@ -13,53 +16,167 @@ std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize) {
 namespace {
 
 template <int N>
-void StretchRow(const uint8_t* s, uint8_t* d, const int32_t* cols, int32_t dstW) {
+void PlainRow(const uint8_t* s, uint8_t* d, const int32_t* cols, int32_t dstW) {
   for (int32_t x = 0; x < dstW; ++x) std::memcpy(d + x * N, s + cols[x] * N, N);
 }
 
-void StretchRowBits(const uint8_t* s, uint8_t* d, const int32_t* cols, int32_t dstW) {
+void RowBits(const uint8_t* s, uint8_t* d, const int32_t* cols, int32_t dstW) {
   std::memset(d, 0, static_cast<size_t>((dstW + 7) / 8));
   for (int32_t x = 0; x < dstW; ++x)
-    if (s[cols[x] >> 3] & (0x80 >> (cols[x] & 7))) d[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    if (s[cols[x] >> 3] & (0x80 >> (cols[x] & 7)))
+      d[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
+size_t RowBytes(int32_t width, int32_t bitsPerPixel) {
+  return bitsPerPixel == 1 ? static_cast<size_t>((width + 7) / 8)
+                           : static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
+}
+
+// Columns of the fast rows, computed once for all rows.
+struct TStretchColumns {
+  std::vector<int32_t> cols;
+  std::vector<int32_t> offset;  // byte offset of each destination pixel's source pixel
+  // Leading pixels that may be copied a word wide (3 bytes as 4, 6 as 8): the spare bytes
+  // read stay inside the source row and the spare bytes written are overwritten by the next
+  // pixel. Only the pixels at the right edge fall outside.
+  int32_t wide = 0;
+  // Source byte offsets that start a new cache line, for prefetching the next row.
+  std::vector<int32_t> lines;
+};
+
+TStretchColumns BuildColumns(int32_t srcW, int32_t dstW, int32_t bytesPerPixel) {
+  TStretchColumns c;
+  c.cols = QVStretchTable(srcW, dstW);
+  c.offset.resize(c.cols.size());
+  int32_t lastLine = -1;
+  for (int32_t x = 0; x < dstW; ++x) {
+    c.offset[x] = c.cols[x] * bytesPerPixel;
+    if (x < dstW - 1 && c.cols[x] < srcW - 1) c.wide = x + 1;
+    if (c.offset[x] >> 6 != lastLine) {
+      lastLine = c.offset[x] >> 6;
+      c.lines.push_back(c.offset[x]);
+    }
+  }
+  return c;
+}
+
+// Copies one row, N bytes per pixel moved W bytes wide, and prefetches the lines of `next`
+// (the following source row, or null) spread over the row's chunks of 16 pixels.
+template <int N, int W>
+void FastRow(const uint8_t* s, uint8_t* d, const TStretchColumns& c, int32_t dstW,
+             const uint8_t* next) {
+  const int32_t* offset = c.offset.data();
+  const int32_t* lines = c.lines.data();
+  const int64_t lineCount = next != nullptr ? static_cast<int64_t>(c.lines.size()) : 0;
+  const int32_t wide = c.wide;
+  int32_t line = 0;
+  for (int32_t x0 = 0; x0 < dstW; x0 += 16) {
+    const int32_t x1 = std::min(x0 + 16, dstW);
+    // Kept inline: a helper holding only prefetches may be dropped by the compiler.
+    for (const int64_t lineEnd = lineCount * x1 / dstW; line < lineEnd; ++line)
+      __builtin_prefetch(next + lines[line], 0, 3);
+    int32_t x = x0;
+    for (const int32_t xw = std::min(x1, wide); x < xw; ++x)
+      std::memcpy(d + x * N, s + offset[x], W);
+    for (; x < x1; ++x) std::memcpy(d + x * N, s + offset[x], N);
+  }
+}
+
+void CopyRow(int32_t bitsPerPixel, const uint8_t* s, uint8_t* d, const TStretchColumns& c,
+             int32_t dstW, const uint8_t* next) {
+  switch (bitsPerPixel) {
+    case 1:
+      RowBits(s, d, c.cols.data(), dstW);
+      break;
+    case 8:
+      FastRow<1, 1>(s, d, c, dstW, next);
+      break;
+    case 16:
+      FastRow<2, 2>(s, d, c, dstW, next);
+      break;
+    case 24:
+      FastRow<3, 4>(s, d, c, dstW, next);
+      break;
+    case 32:
+      FastRow<4, 4>(s, d, c, dstW, next);
+      break;
+    case 48:
+      FastRow<6, 8>(s, d, c, dstW, next);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
 
 void QVStretchRows(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPerPixel,
-                   const TProgressEvent& onProgress, TObject* sender) {
+                   const TProgressEvent& onProgress, TObject* sender, int32_t threads) {
+  if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+  const TStretchColumns columns = BuildColumns(src.width, dst.width, std::max(1, bitsPerPixel / 8));
+  const std::vector<int32_t> rows = QVStretchTable(src.height, dst.height);
+  const size_t rowBytes = RowBytes(dst.width, bitsPerPixel);
+  // Progress is reported row by row in order, which one thread does; fetched rows are valid
+  // only until the next fetch.
+  if (onProgress || !src.Stable() || !dst.Stable()) threads = 1;
+  QVRunRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
+    int32_t lastPercent = -1;
+    const uint8_t* previous = nullptr;
+    int32_t previousSource = -1;
+    for (int32_t y = first; y < end; ++y) {
+      uint8_t* d = dst.Row(y);
+      // Repeated source rows (enlarging) copy the row just written, when it is still there.
+      if (rows[y] == previousSource && previous != nullptr && dst.Stable()) {
+        std::memcpy(d, previous, rowBytes);
+      } else {
+        const uint8_t* s = src.Row(rows[y]);
+        // The next source row this band reads, when its address is known without fetching.
+        int32_t nextY = y + 1;
+        while (nextY < end && rows[nextY] == rows[y]) ++nextY;
+        const uint8_t* next = nextY < end && src.Stable() ? src.Row(rows[nextY]) : nullptr;
+        CopyRow(bitsPerPixel, s, d, columns, dst.width, next);
+      }
+      previous = d;
+      previousSource = rows[y];
+      if (onProgress) {
+        const int32_t percent = static_cast<int32_t>(Trunc(y * 100 / (dst.height + 0.5)));
+        if (percent != lastPercent) {
+          lastPercent = percent;
+          onProgress(sender, percent);
+        }
+      }
+    }
+  });
+}
+
+void QVStretchRowsReference(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPerPixel) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
   const std::vector<int32_t> cols = QVStretchTable(src.width, dst.width);
   const std::vector<int32_t> rows = QVStretchTable(src.height, dst.height);
-  const size_t rowBytes = bitsPerPixel == 1 ? static_cast<size_t>((dst.width + 7) / 8)
-                                            : static_cast<size_t>(dst.width) * (bitsPerPixel / 8);
-  int32_t lastPercent = -1;
-  const uint8_t* previous = nullptr;
-  int32_t previousSource = -1;
   for (int32_t y = 0; y < dst.height; ++y) {
+    const uint8_t* s = src.Row(rows[y]);
     uint8_t* d = dst.Row(y);
-    // Repeated source rows (enlarging) copy the row just written, when it is still there.
-    if (rows[y] == previousSource && previous != nullptr && dst.Stable()) {
-      std::memcpy(d, previous, rowBytes);
-    } else {
-      const uint8_t* s = src.Row(rows[y]);
-      switch (bitsPerPixel) {
-        case 1: StretchRowBits(s, d, cols.data(), dst.width); break;
-        case 8: StretchRow<1>(s, d, cols.data(), dst.width); break;
-        case 16: StretchRow<2>(s, d, cols.data(), dst.width); break;
-        case 24: StretchRow<3>(s, d, cols.data(), dst.width); break;
-        case 32: StretchRow<4>(s, d, cols.data(), dst.width); break;
-        case 48: StretchRow<6>(s, d, cols.data(), dst.width); break;
-        default: break;
-      }
-    }
-    previous = d;
-    previousSource = rows[y];
-    if (onProgress) {
-      const int32_t percent = static_cast<int32_t>(Trunc(y * 100 / (dst.height + 0.5)));
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        onProgress(sender, percent);
-      }
+    switch (bitsPerPixel) {
+      case 1:
+        RowBits(s, d, cols.data(), dst.width);
+        break;
+      case 8:
+        PlainRow<1>(s, d, cols.data(), dst.width);
+        break;
+      case 16:
+        PlainRow<2>(s, d, cols.data(), dst.width);
+        break;
+      case 24:
+        PlainRow<3>(s, d, cols.data(), dst.width);
+        break;
+      case 32:
+        PlainRow<4>(s, d, cols.data(), dst.width);
+        break;
+      case 48:
+        PlainRow<6>(s, d, cols.data(), dst.width);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -11,6 +11,11 @@
 // Source index of each destination index.
 std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize);
 
-// bitsPerPixel: 1, 8, 16, 24, 32 or 48.
+// bitsPerPixel: 1, 8, 16, 24, 32 or 48. Bands of destination rows go to `threads` threads
+// when both images keep their rows in place and no progress is asked for; the result is the
+// same on any number.
 void QVStretchRows(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPerPixel,
-                   const TProgressEvent& onProgress = {}, TObject* sender = nullptr);
+                   const TProgressEvent& onProgress = {}, TObject* sender = nullptr,
+                   int32_t threads = 1);
+// The same pixels, each copied as the rule states (the fast road is held to it).
+void QVStretchRowsReference(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPerPixel);

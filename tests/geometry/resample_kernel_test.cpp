@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "geometry/resample.h"
+#include "geometry/resample_box_rows.h"
 #include "geometry/resample_filters.h"
 #include "geometry/resample_fast_linear.h"
 #include "geometry/resample_kernel.h"
+#include "geometry/resample_stretch.h"
 
 namespace {
 
@@ -145,23 +147,108 @@ TEST(ResampleKernel, ThreadCountFollowsSizeAndSettings) {
 
 namespace {
 
+// Rows handed out one at a time through a fetch function, as file-backed bitmaps do.
+struct FetchedRows {
+  Image* image;
+  static uint8_t* Fetch(void* context, int32_t row) {
+    return static_cast<FetchedRows*>(context)->image->Pixel(0, row);
+  }
+  TQVRowsRef Rows() {
+    TQVRowsRef r;
+    r.fetch = &Fetch;
+    r.context = this;
+    r.width = image->width;
+    r.height = image->height;
+    return r;
+  }
+};
+
 TEST(ResampleFastLinear, FastPathMatchesReferenceOnEverySize) {
+  // Shrinks by whole factors 2 .. 8 (windows of 3 .. 9 pixels, the last beyond the vector
+  // road's eight), ratios that are not whole, rows wide enough for many groups and a tail
+  // that ends inside the last 128 bytes, windows of rows above 16, and enlargements.
   const SizeCase sizes[] = {{6000 / 20, 4000 / 20, 1500 / 20, 1000 / 20},
                             {7, 5, 3, 2},     {101, 37, 13, 71}, {333, 17, 29, 5},  {5, 200, 11, 7},
                             {2, 2, 1, 1},     {1000, 8, 9, 3},   {31, 9, 300, 2},   {64, 64, 64, 63},
-                            {640, 3, 17, 1},  {40, 40, 39, 41},  {3, 3, 97, 89}};
+                            {640, 3, 17, 1},  {40, 40, 39, 41},  {3, 3, 97, 89},    {601, 40, 300, 20},
+                            {603, 31, 201, 10}, {1201, 50, 240, 10}, {606, 12, 101, 2}, {701, 16, 100, 2},
+                            {801, 9, 100, 1}, {1000, 400, 333, 19}, {997, 101, 1, 1}, {45, 300, 44, 7}};
+  struct Road {
+    bool vector, simd;
+  };
   for (const SizeCase& s : sizes) {
     for (int32_t channels : {3, 1}) {
       Image src = Noise(s.sw, s.sh, channels, static_cast<uint32_t>(s.sw + s.dh));
-      Image ref(s.dw, s.dh, channels), fast(s.dw, s.dh, channels), threaded(s.dw, s.dh, channels);
+      Image ref(s.dw, s.dh, channels);
       QVFastLinearResample(src.Rows(), ref.Rows(), channels, TQVKernelImpl::Reference);
-      QVFastLinearResample(src.Rows(), fast.Rows(), channels, TQVKernelImpl::Fast);
-      QVFastLinearResample(src.Rows(), threaded.Rows(), channels, TQVKernelImpl::Fast, 2);
       SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " channels " << channels);
-      EXPECT_EQ(ref.bytes, fast.bytes);
-      EXPECT_EQ(ref.bytes, threaded.bytes);
+      for (const Road road : {Road{true, true}, Road{false, true}, Road{false, false}, Road{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "vector " << road.vector << " simd " << road.simd);
+        QVBoxRowSetVectorEnabled(road.vector);
+        QVResampleSetSimdEnabled(road.simd);
+        Image fast(s.dw, s.dh, channels), threaded(s.dw, s.dh, channels), fetched(s.dw, s.dh, channels);
+        QVFastLinearResample(src.Rows(), fast.Rows(), channels, TQVKernelImpl::Fast);
+        QVFastLinearResample(src.Rows(), threaded.Rows(), channels, TQVKernelImpl::Fast, 2);
+        FetchedRows rows{&src};
+        QVFastLinearResample(rows.Rows(), fetched.Rows(), channels, TQVKernelImpl::Fast, 2);
+        EXPECT_EQ(ref.bytes, fast.bytes);
+        EXPECT_EQ(ref.bytes, threaded.bytes);
+        EXPECT_EQ(ref.bytes, fetched.bytes);
+      }
+      QVBoxRowSetVectorEnabled(true);
+      QVResampleSetSimdEnabled(true);
     }
   }
+}
+
+TEST(ResampleFastLinear, VectorRoadTakesWindowsOfUpToEightPixels) {
+  if (!QVBoxRowVectorAvailable()) GTEST_SKIP() << "no byte permutes on this CPU";
+  for (int32_t n : {1, 5, 8, 9}) {
+    std::vector<int32_t> first(40), count(40, n);
+    for (int32_t i = 0; i < 40; ++i) first[i] = 3 * i;
+    const TQVBoxRowPlan plan = QVBuildBoxRowPlan(first.data(), count.data(), 40, 3 * 39 + n, 3, true);
+    EXPECT_EQ(plan.vector, n <= 8) << n;
+  }
+}
+
+TEST(ResampleStretch, FastRoadMatchesReferenceOnEverySize) {
+  // Shrinks and enlargements, single columns and rows, and widths whose last pixels sit at
+  // the right edge of the source, where word-wide copies must not reach past the row.
+  const SizeCase sizes[] = {{6000 / 10, 4000 / 10, 1500 / 10, 1000 / 10}, {7, 5, 3, 2}, {4, 3, 8, 7},
+                            {1, 1, 5, 3}, {5, 3, 1, 1}, {101, 37, 13, 71}, {3, 2, 97, 5}, {1000, 2, 999, 3},
+                            {33, 65, 700, 9}, {640, 1, 17, 4}};
+  for (const SizeCase& s : sizes) {
+    for (int32_t bits : {1, 8, 16, 24, 32, 48}) {
+      // 1-bit rows hold (width + 7) div 8 bytes.
+      const int32_t srcBytes = bits == 1 ? (s.sw + 7) / 8 : s.sw * bits / 8;
+      const int32_t dstBytes = bits == 1 ? (s.dw + 7) / 8 : s.dw * bits / 8;
+      Image src = Noise(srcBytes, s.sh, 1, static_cast<uint32_t>(s.sw * 7 + bits));
+      Image ref(dstBytes, s.dh, 1), fast(dstBytes, s.dh, 1), threaded(dstBytes, s.dh, 1), fetched(dstBytes, s.dh, 1);
+      auto rows = [](TQVRowsRef r, int32_t width) {
+        r.width = width;
+        return r;
+      };
+      FetchedRows fetch{&src};
+      QVStretchRowsReference(rows(src.Rows(), s.sw), rows(ref.Rows(), s.dw), bits);
+      QVStretchRows(rows(src.Rows(), s.sw), rows(fast.Rows(), s.dw), bits);
+      QVStretchRows(rows(src.Rows(), s.sw), rows(threaded.Rows(), s.dw), bits, {}, nullptr, 3);
+      QVStretchRows(rows(fetch.Rows(), s.sw), rows(fetched.Rows(), s.dw), bits, {}, nullptr, 2);
+      SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " bits " << bits);
+      EXPECT_EQ(ref.bytes, fast.bytes);
+      EXPECT_EQ(ref.bytes, threaded.bytes);
+      EXPECT_EQ(ref.bytes, fetched.bytes);
+    }
+  }
+}
+
+TEST(ResampleStretch, ProgressComesRowByRowInOrder) {
+  Image src = Noise(300, 400, 3, 5), dst(150, 300, 3);
+  std::vector<int32_t> seen;
+  const TProgressEvent progress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
+  // Threads are asked for, but progress keeps the rows on the calling thread, in order.
+  QVStretchRows(src.Rows(), dst.Rows(), 24, progress, nullptr, 2);
+  ASSERT_EQ(seen.size(), 100u);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int32_t>(i));
 }
 
 }  // namespace
