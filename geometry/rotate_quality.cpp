@@ -179,37 +179,77 @@ void TQVQualityRotation::RenderRow(int32_t y, uint8_t* out) const {
   RenderSegment(y, Spans(y), 0, fWidth, out);
 }
 
+TQVQualityRotation::TSourceArea TQVQualityRotation::Area(int32_t x0, int32_t x1, int32_t y0,
+                                                        int32_t y1) const {
+  TSourceArea area;
+  if (x0 >= x1 || y0 >= y1) return area;
+  const int32_t xs[4] = {x0, x1 - 1, x1 - 1, x0};
+  const int32_t ys[4] = {y0, y0, y1 - 1, y1 - 1};
+  double low = 0, high = 0;
+  for (int32_t c = 0; c < 4; ++c) {
+    area.X[c] = fX[xs[c]] - fRowS[ys[c]];
+    area.Y[c] = fY[xs[c]] + fRowC[ys[c]];
+    low = c == 0 ? area.Y[c] : std::min(low, area.Y[c]);
+    high = c == 0 ? area.Y[c] : std::max(high, area.Y[c]);
+  }
+  const int32_t reach = fMode == qvrBilinear ? 1 : 2;
+  area.RowBegin = static_cast<int32_t>(std::max<double>(0, std::floor(low) - reach));
+  area.RowEnd = static_cast<int32_t>(std::min<double>(fSrc.Height, std::floor(high) + reach + 1));
+  return area;
+}
+
+void TQVQualityRotation::PrefetchRows(const TSourceArea& area, int32_t r0, int32_t r1) const {
+  const double reach = fMode == qvrBilinear ? 1 : 2;
+  const int32_t C = fChannels;
+  for (int32_t j = r0; j < r1; ++j) {
+    // The columns of the parallelogram within `reach` rows of row j: its corners in that
+    // slab and its edges' crossings of the slab's two sides.
+    const double lo = j - reach, hi = j + reach;
+    double left = 1e300, right = -1e300;
+    for (int32_t c = 0; c < 4; ++c) {
+      const int32_t d = (c + 1) & 3;
+      if (area.Y[c] >= lo && area.Y[c] <= hi) {
+        left = std::min(left, area.X[c]);
+        right = std::max(right, area.X[c]);
+      }
+      const double dy = area.Y[d] - area.Y[c];
+      if (dy == 0) continue;
+      for (const double side : {lo, hi}) {
+        const double t = (side - area.Y[c]) / dy;
+        if (t < 0 || t > 1) continue;
+        const double x = area.X[c] + t * (area.X[d] - area.X[c]);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (left > right) continue;
+    const int64_t c0 = static_cast<int64_t>(std::max<double>(0, std::floor(left) - reach));
+    const int64_t c1 = static_cast<int64_t>(std::min<double>(fSrc.Width - 1, std::floor(right) + reach + 1));
+    if (c0 > c1) continue;
+    const uintptr_t row = reinterpret_cast<uintptr_t>(fSrc.Rows[j]);
+    const uintptr_t end = row + static_cast<uintptr_t>((c1 + 1) * C);
+    for (uintptr_t line = (row + static_cast<uintptr_t>(c0 * C)) & ~uintptr_t{63}; line < end; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+
 void TQVQualityRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const {
   TRowSpans spans[kBandHeight];
   const int32_t n = std::min(y1 - y0, kBandHeight);
   for (int32_t k = 0; k < n; ++k) spans[k] = Spans(y0 + k);
-  const int32_t C = fChannels;
-  const int32_t top = fMode == qvrBilinear ? 0 : -1;  // first kernel row relative to j
-  // The source lines of a row segment, asked ahead: the reads follow slanted lines that the
-  // hardware prefetchers cannot guess. Kept inline: a separate function holding only
-  // prefetches counts as side-effect free to the compiler, which then drops its calls.
-  auto prefetch = [&](int32_t k, int32_t x0, int32_t x1) __attribute__((always_inline)) {
-    const TQVSpan inner = QVIntersect(spans[k].Inner, TQVSpan{x0, x1});
-    const double rowS = fRowS[y0 + k], rowC = fRowC[y0 + k];
-    for (int32_t x = inner.Begin; x < inner.End; x += kPrefetchStep) {
-      const int64_t i = static_cast<int64_t>(fX[x] - rowS) * C;
-      const int32_t j = static_cast<int32_t>(fY[x] + rowC) + top;
-      __builtin_prefetch(fSrc.Rows[j] + i);
-      __builtin_prefetch(fSrc.Rows[j + 1] + i);
-      if (fMode == qvrBicubic) {
-        __builtin_prefetch(fSrc.Rows[j + 2] + i);
-        __builtin_prefetch(fSrc.Rows[j + 3] + i);
-      }
-    }
-  };
   for (int32_t x0 = 0; x0 < fWidth; x0 += kBlockWidth) {
     const int32_t x1 = std::min(fWidth, x0 + kBlockWidth);
+    // The source the next block reads (after the last one, the first block of the next
+    // band), asked for row by row while this block is drawn: the reads follow slanted lines
+    // that the hardware prefetchers cannot guess.
+    const TSourceArea next = x1 < fWidth ? Area(x1, std::min(fWidth, x1 + kBlockWidth), y0, y0 + n)
+                                         : Area(0, std::min(fWidth, kBlockWidth), y0 + n,
+                                                std::min(fHeight, y0 + n + kBandHeight));
+    const int64_t count = next.RowEnd - next.RowBegin;
     for (int32_t k = 0; k < n; ++k) {
-      const int32_t ahead = k + kPrefetchRows;
-      if (ahead < n)
-        prefetch(ahead, x0, x1);
-      else
-        prefetch(ahead - n, x1, std::min(fWidth, x1 + kBlockWidth));
+      if (count > 0)
+        PrefetchRows(next, next.RowBegin + static_cast<int32_t>(count * k / n),
+                     next.RowBegin + static_cast<int32_t>(count * (k + 1) / n));
       RenderSegment(y0 + k, spans[k], x0, x1, rows[k]);
     }
   }

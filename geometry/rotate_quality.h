@@ -33,9 +33,6 @@ class TQVQualityRotation {
   // Rows and column blocks of a band: the source read stays in cache.
   static constexpr int32_t kBandHeight = 32;
   static constexpr int32_t kBlockWidth = 128;
-  // Source lines are asked for this many rows ahead, every kPrefetchStep-th pixel.
-  static constexpr int32_t kPrefetchRows = 8;
-  static constexpr int32_t kPrefetchStep = 2;
 
   void RenderRow(int32_t y, uint8_t* out) const;
   // Rows [y0, y1), rows[k] being row y0 + k.
@@ -50,6 +47,17 @@ class TQVQualityRotation {
   // Pixels x0..x1-1 of row y (out is the row's start).
   void RenderSegment(int32_t y, const TRowSpans& spans, int32_t x0, int32_t x1, uint8_t* out) const;
   void GeneralPixel(double sx, double sy, uint8_t* out) const;
+  // The parallelogram of source points of destination columns [x0, x1) and rows [y0, y1)
+  // (corners in order around it), and the source rows its kernels read.
+  struct TSourceArea {
+    double X[4] = {}, Y[4] = {};
+    int32_t RowBegin = 0, RowEnd = 0;
+  };
+  TSourceArea Area(int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
+  // Prefetches the lines the kernels read on source rows [r0, r1) of `area`. Inline in the
+  // caller's loop: the compiler drops calls to functions holding only prefetches.
+  __attribute__((always_inline)) inline void PrefetchRows(const TSourceArea& area, int32_t r0,
+                                                          int32_t r1) const;
   // Base and stride when the source rows lie at one stride (else Base stays null).
   void DetectStride();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 struct TQVSpan {
   int32_t Begin = 0;
@@ -34,13 +35,35 @@ inline TQVSpan QVIntersect(TQVSpan a, TQVSpan b) {
   return r;
 }
 
+namespace qv_span_detail {
+// Whole pixels in blocks of about 64 bytes, copied from one block of the pattern.
+template <int B>
+inline void FillPattern(uint8_t* out, int64_t bytes, const uint8_t* pixel) {
+  constexpr int32_t kBlock = (64 / B) * B;
+  uint8_t block[kBlock];
+  for (int32_t i = 0; i < kBlock; ++i) block[i] = pixel[i % B];
+  int64_t i = 0;
+  for (; i + kBlock <= bytes; i += kBlock) std::memcpy(out + i, block, kBlock);
+  std::memcpy(out + i, block, static_cast<size_t>(bytes - i));
+}
+}  // namespace qv_span_detail
+
 // Fills `count` pixels of `bytesPerPixel` bytes with one pixel's pattern.
 inline void QVFillPixels(uint8_t* out, int64_t count, const uint8_t* pixel, int32_t bytesPerPixel) {
   if (count <= 0) return;
-  if (bytesPerPixel == 1) {
-    std::fill_n(out, count, pixel[0]);
+  const int64_t bytes = count * bytesPerPixel;
+  bool uniform = true;
+  for (int32_t k = 1; k < bytesPerPixel; ++k) uniform = uniform && pixel[k] == pixel[0];
+  if (uniform) {
+    std::memset(out, pixel[0], static_cast<size_t>(bytes));
     return;
   }
-  for (int64_t i = 0; i < count; ++i)
-    for (int32_t k = 0; k < bytesPerPixel; ++k) *out++ = pixel[k];
+  switch (bytesPerPixel) {
+    case 2: return qv_span_detail::FillPattern<2>(out, bytes, pixel);
+    case 3: return qv_span_detail::FillPattern<3>(out, bytes, pixel);
+    case 4: return qv_span_detail::FillPattern<4>(out, bytes, pixel);
+    default:
+      for (int64_t i = 0; i < count; ++i)
+        for (int32_t k = 0; k < bytesPerPixel; ++k) *out++ = pixel[k];
+  }
 }

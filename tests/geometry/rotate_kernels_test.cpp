@@ -17,6 +17,7 @@
 #include "geometry/rotate_plane_ops.h"
 #include "geometry/rotate_reference.h"
 #include "geometry/rotate_shear.h"
+#include "geometry/rotate_span.h"
 #include "tests/geometry/rotate_plane_helpers.h"
 
 namespace {
@@ -363,6 +364,22 @@ TEST(RotateQuality, RowLayoutsGiveTheSameResult) {
         ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
         EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
             << (rows == bottomUp.data() ? "bottom-up " : "scattered ") << angle;
+      }
+    }
+  }
+}
+
+TEST(RotateKernels, BackgroundFillWritesWholePixelsAndNothingBeyond) {
+  const uint8_t patterns[2][8] = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 9, 9, 9, 9, 9, 9, 9}};
+  for (const uint8_t* pixel : patterns) {
+    for (int32_t bpp : {1, 2, 3, 4, 6, 8}) {
+      for (int64_t count : {0, 1, 5, 20, 21, 22, 64, 100}) {
+        std::vector<uint8_t> out(static_cast<size_t>(count * bpp + 16), 0xEE);
+        QVFillPixels(out.data(), count, pixel, bpp);
+        for (int64_t i = 0; i < count * bpp; ++i)
+          ASSERT_EQ(out[i], pixel[i % bpp]) << bpp << " bytes, " << count << " pixels, byte " << i;
+        for (size_t i = static_cast<size_t>(count * bpp); i < out.size(); ++i)
+          ASSERT_EQ(out[i], 0xEE) << bpp << " bytes, " << count << " pixels: written past the end";
       }
     }
   }
