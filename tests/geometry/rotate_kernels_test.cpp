@@ -250,13 +250,19 @@ TEST(RotateShear, FastEqualsReference) {
   }
 }
 
+// Wide enough for several column strips of the second pass and tall enough for many bands.
 TEST(RotateShear, LargeImageOnThreadsEqualsReference) {
-  const TQVPlaneBuffer src = NoisePlane(517, 263, 24, 9);
-  for (double angle : {30.0, -12.5, 44.999, 100.0, -170.0}) {
-    TQVPlaneBuffer fast, ref;
-    ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, true, kBackground, fast, 2));
-    ASSERT_TRUE(QVRefShearRotate(src.Plane(), angle, true, kBackground, ref));
-    EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << angle;
+  for (int32_t bpp : {8, 24}) {
+    const TQVPlaneBuffer src = NoisePlane(1117, 263, bpp, 9);
+    for (bool antialias : {true, false}) {
+      for (double angle : {30.0, -12.5, 44.999, 100.0, -170.0}) {
+        TQVPlaneBuffer fast, ref;
+        ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, antialias, kBackground, fast, 2));
+        ASSERT_TRUE(QVRefShearRotate(src.Plane(), angle, antialias, kBackground, ref));
+        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+            << bpp << " bpp at " << angle << (antialias ? " mixed" : " moved");
+      }
+    }
   }
 }
 
