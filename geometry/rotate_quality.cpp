@@ -159,6 +159,7 @@ void TQVQualityRotation::RenderSegment(int32_t y, const TRowSpans& spans, int32_
     TQVQualityInterior job{fSrc.Rows,
                            fBase,
                            fStride,
+                           fSrc.Width,
                            fX.data() + inner.Begin,
                            fY.data() + inner.Begin,
                            rowS,

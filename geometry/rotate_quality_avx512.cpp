@@ -1,7 +1,8 @@
 // The bilinear interior run for 24-bit sources whose rows lie at one stride: eight
 // destination pixels per step, one per 64-bit lane, with exactly the scalar operations in
 // the scalar order (no fused multiply-add), so the results are identical. Addresses are
-// computed from the stride, so one 32-bit gather fetches a byte quad for eight pixels.
+// computed from the stride, so one gather of eight 64-bit words fetches both pixels of a
+// source row for eight destination pixels.
 #include "geometry/rotate_quality_kernels.h"
 
 #if defined(__x86_64__)
@@ -40,6 +41,13 @@ QV_AVX512 inline __m256i ByteSelect(int k) {
                           b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
 }
 
+// Byte `k` of both 64-bit lanes of every 128-bit lane, zero-extended to 64 bits.
+QV_AVX512 inline __m512i QuadSelect(int k) {
+  const char z = -1;
+  const char b = static_cast<char>(k);
+  return _mm512_broadcast_i32x4(_mm_setr_epi8(b, z, z, z, z, z, z, z, b + 8, z, z, z, z, z, z, z));
+}
+
 }  // namespace
 
 bool QVBilinearInterior3Avx512Available() {
@@ -65,6 +73,10 @@ QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i compact = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  const __m512i quadSel[6] = {QuadSelect(0), QuadSelect(1), QuadSelect(2),
+                              QuadSelect(3), QuadSelect(4), QuadSelect(5)};
+  // Columns whose eight bytes stay within the row: i <= Width - 3.
+  const __m256i lastWide = _mm256_set1_epi32(job.Width - 3);
   int32_t n = 0;
   for (; n + 8 <= job.Count; n += 8) {
     const __m512d sx = Sub(_mm512_loadu_pd(job.X + n), rowS);
@@ -75,16 +87,31 @@ QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
     const __m512d fy = Sub(sy, _mm512_cvtepi32_pd(j));
     const __m256i offset =
         _mm256_add_epi32(_mm256_mullo_epi32(j, stride), _mm256_add_epi32(i, _mm256_add_epi32(i, i)));
-    const __m256i l0 = _mm256_i32gather_epi32(left0, offset, 1);
-    const __m256i r0 = _mm256_i32gather_epi32(right0, offset, 1);
-    const __m256i l1 = _mm256_i32gather_epi32(left1, offset, 1);
-    const __m256i r1 = _mm256_i32gather_epi32(right1, offset, 1);
     __m256i pixels = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k) {
-      const __m512d top = Lerp8(Byte8(l0, leftSel[k]), Byte8(r0, rightSel[k]), fx);
-      const __m512d bottom = Lerp8(Byte8(l1, leftSel[k]), Byte8(r1, rightSel[k]), fx);
-      const __m256i value = _mm512_cvttpd_epi32(Lerp8(top, bottom, fy));
-      pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(value, 8 * k));
+    if (_mm256_cmpgt_epi32_mask(i, lastWide) == 0) {
+      // Eight bytes from each left pixel, [b g r b' g' r' . .], both pixels in one gather.
+      const __m512i q0 = _mm512_i32gather_epi64(offset, job.Base, 1);
+      const __m512i q1 = _mm512_i32gather_epi64(offset, job.Base + job.Stride, 1);
+      for (int k = 0; k < 3; ++k) {
+        const __m512d p00 = _mm512_cvtepi64_pd(_mm512_shuffle_epi8(q0, quadSel[k]));
+        const __m512d p10 = _mm512_cvtepi64_pd(_mm512_shuffle_epi8(q0, quadSel[k + 3]));
+        const __m512d p01 = _mm512_cvtepi64_pd(_mm512_shuffle_epi8(q1, quadSel[k]));
+        const __m512d p11 = _mm512_cvtepi64_pd(_mm512_shuffle_epi8(q1, quadSel[k + 3]));
+        const __m256i value = _mm512_cvttpd_epi32(Lerp8(Lerp8(p00, p10, fx), Lerp8(p01, p11, fx), fy));
+        pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(value, 8 * k));
+      }
+    } else {
+      // Near the source's right edge eight bytes would run past the row: four at a time.
+      const __m256i l0 = _mm256_i32gather_epi32(left0, offset, 1);
+      const __m256i r0 = _mm256_i32gather_epi32(right0, offset, 1);
+      const __m256i l1 = _mm256_i32gather_epi32(left1, offset, 1);
+      const __m256i r1 = _mm256_i32gather_epi32(right1, offset, 1);
+      for (int k = 0; k < 3; ++k) {
+        const __m512d top = Lerp8(Byte8(l0, leftSel[k]), Byte8(r0, rightSel[k]), fx);
+        const __m512d bottom = Lerp8(Byte8(l1, leftSel[k]), Byte8(r1, rightSel[k]), fx);
+        const __m256i value = _mm512_cvttpd_epi32(Lerp8(top, bottom, fy));
+        pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(value, 8 * k));
+      }
     }
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), compact);
     _mm256_mask_storeu_epi8(job.Out + 3 * n, 0x00FFFFFF, packed);

@@ -42,6 +42,7 @@ struct TQVQualityInterior {
   uint8_t* const* Rows;
   const uint8_t* Base;
   int32_t Stride;
+  int32_t Width;  // of the source, in pixels
   const double* X;
   const double* Y;
   double RowS, RowC;
