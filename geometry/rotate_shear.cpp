@@ -92,7 +92,8 @@ void TQVShearRotation::Release() {
   fShift2.clear();
   fA2.clear();
   fWeight8.clear();
-  fRunBegin.clear();
+  fRunByte.clear();
+  fRunOffset.clear();
   fRunShift.clear();
   fStripRun.clear();
   fScratch.reset();
@@ -118,7 +119,8 @@ bool TQVShearRotation::BuildColumnTables() {
     fShift2.resize(W1);
     fA2.resize(W1);
     fWeight8.resize(static_cast<size_t>(rowBytes));
-    fRunBegin.clear();
+    fRunByte.clear();
+    fRunOffset.clear();
     fRunShift.clear();
     fStripRun.clear();
   } catch (const std::bad_alloc&) {
@@ -139,14 +141,16 @@ bool TQVShearRotation::BuildColumnTables() {
   QVFillPixels(fBackgroundRow.data(), W1, fBackground, C);
   QVFillPixels(fFirstRow.data(), W1, fBackground, C);
   try {
+    const int64_t stride = fMixed.Stride();
     for (int32_t gx = 0; gx < W1; ++gx) {
-      if (gx % kStrip == 0) fStripRun.push_back(static_cast<int32_t>(fRunBegin.size()));
+      if (gx % kStrip == 0) fStripRun.push_back(static_cast<int32_t>(fRunShift.size()));
       if (gx % kStrip == 0 || fShift2[gx] != fShift2[gx - 1]) {
-        fRunBegin.push_back(gx);
+        fRunByte.push_back(int64_t{gx} * C);
+        fRunOffset.push_back(int64_t{gx} * C - int64_t{fShift2[gx]} * stride);
         fRunShift.push_back(fShift2[gx]);
       }
     }
-    fRunBegin.push_back(W1);
+    fRunByte.push_back(rowBytes);
     fStripRun.push_back(static_cast<int32_t>(fRunShift.size()));
   } catch (const std::bad_alloc&) {
     return false;
@@ -205,7 +209,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   }
   const int32_t W1 = static_cast<int32_t>(g.W1), H = static_cast<int32_t>(g.H);
   const int64_t rowBytes = int64_t{W1} * fChannels;
-  if (!BuildColumnTables() || !fMixed.Allocate(W1, H + 1, 8 * fChannels, true)) {
+  if (!fMixed.Allocate(W1, H + 1, 8 * fChannels, true) || !BuildColumnTables()) {
     Release();
     return false;
   }
@@ -241,28 +245,43 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
 
 // Pass 2 for row r over one strip of columns: moves of the mixed rows' bytes.
 void TQVShearRotation::MoveColumns(int32_t r, int32_t strip, uint8_t* out) const {
-  const int32_t C = fChannels;
   const int32_t k0 = fStripRun[strip], k1 = fStripRun[strip + 1];
   if (r == 0) {
-    const int64_t b = int64_t{fRunBegin[k0]} * C, e = int64_t{fRunBegin[k1]} * C;
+    const int64_t b = fRunByte[k0], e = fRunByte[k1];
     std::memcpy(out + b, fFirstRow.data() + b, static_cast<size_t>(e - b));
     return;
   }
+  // Runs with a mixed row r - shift in 0..H; the shifts are monotone, so those runs are
+  // consecutive and the others, on either side, are background.
   const int64_t H = fGeometry.H;
-  for (int32_t k = k0; k < k1; ++k) {
-    const int64_t m = int64_t{r} - fRunShift[k];
-    const uint8_t* row = (m >= 0 && m <= H) ? fMixed.Row(static_cast<int32_t>(m)) : fBackgroundRow.data();
-    const int64_t b = int64_t{fRunBegin[k]} * C, e = int64_t{fRunBegin[k + 1]} * C;
-    // The mixed rows are read along slanted lines that the hardware prefetchers cannot
-    // guess: ask for what this run reads a few rows further down.
-    const int64_t ahead = m + kPrefetchRows;
-    if (ahead >= 0 && ahead <= H) __builtin_prefetch(fMixed.Row(static_cast<int32_t>(ahead)) + b);
+  const TQVSpan span = QVMonotoneSpan(fRunShift.data() + k0, k1 - k0, fShift2Increasing,
+                                      int64_t{r} - H, int64_t{r} + 1);
+  const int32_t a = k0 + span.Begin, b = k0 + std::max(span.Begin, span.End);
+  std::memcpy(out + fRunByte[k0], fBackgroundRow.data() + fRunByte[k0],
+              static_cast<size_t>(fRunByte[a] - fRunByte[k0]));
+  const int64_t stride = fMixed.Stride();
+  const uint8_t* first = fMixed.Row(0);
+  const int64_t rowOffset = int64_t{r} * stride;
+  // The mixed rows are read along slanted lines that the hardware prefetchers cannot guess:
+  // each run asks for what it reads a few rows further down (an address only: it may lie
+  // past the buffer, which a prefetch never touches).
+  const uintptr_t ahead = static_cast<uintptr_t>(kPrefetchRows * stride);
+  for (int32_t k = a; k < b; ++k) {
+    const uint8_t* from = first + (rowOffset + fRunOffset[k]);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + ahead));
+    uint8_t* to = out + fRunByte[k];
     // 16 bytes at a time, the last move running past the run's end (the next run, drawn
     // after this one, or the slack rewrites those bytes).
-    const uint8_t* from = row + b;
-    uint8_t* to = out + b;
-    for (int64_t left = e - b; left > 0; left -= 16, from += 16, to += 16) std::memcpy(to, from, 16);
+    int64_t left = fRunByte[k + 1] - fRunByte[k];
+    do {
+      std::memcpy(to, from, 16);
+      to += 16;
+      from += 16;
+      left -= 16;
+    } while (left > 0);
   }
+  std::memcpy(out + fRunByte[b], fBackgroundRow.data() + fRunByte[b],
+              static_cast<size_t>(fRunByte[k1] - fRunByte[b]));
 }
 
 void TQVShearRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) const {

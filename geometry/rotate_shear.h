@@ -82,10 +82,12 @@ class TQVShearRotation {
   std::vector<int32_t> fShift2, fA2;
   std::vector<int16_t> fWeight8;
   bool fShift2Increasing = true;
-  // Runs of columns sharing one shift, split at strip edges: run k covers columns
-  // [fRunBegin[k], fRunBegin[k + 1]) with shift fRunShift[k]; strip s holds runs
+  // Runs of columns sharing one shift, split at strip edges: run k covers the row bytes
+  // [fRunByte[k], fRunByte[k + 1]) with shift fRunShift[k], and reads them for row r at
+  // r * stride + fRunOffset[k] from the first mixed row; strip s holds runs
   // [fStripRun[s], fStripRun[s + 1]).
-  std::vector<int32_t> fRunBegin, fRunShift, fStripRun;
+  std::vector<int64_t> fRunByte, fRunOffset;
+  std::vector<int32_t> fRunShift, fStripRun;
   // Pass 2's rows of one band, one buffer per concurrent RenderBand call.
   struct TBandScratch {
     std::vector<uint8_t> Bytes;
