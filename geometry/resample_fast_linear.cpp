@@ -171,7 +171,7 @@ void ShrinkInStrips(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channe
   const int64_t stride = (int64_t{dst.width} * channels + kQVBoxRowPadding + 63) & ~int64_t{63};
   const int32_t bytes = dst.width * channels;
   if (!src.Stable() || !dst.Stable()) threads = 1;
-  QVRunRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
+  QVShareRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
     std::vector<uint8_t> ring(static_cast<size_t>(stride * ringRows));
     std::vector<const uint8_t*> rows(static_cast<size_t>(ringRows));
     int32_t reducedEnd = 0;  // source rows below this one are in the ring or never needed

@@ -1,5 +1,7 @@
 #include "geometry/resample_stretch.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,9 +42,12 @@ struct TStretchColumns {
   // read stay inside the source row and the spare bytes written are overwritten by the next
   // pixel. Only the pixels at the right edge fall outside.
   int32_t wide = 0;
-  // Source byte offsets that start a new cache line, for prefetching the next row.
-  std::vector<int32_t> lines;
+  // Source byte offsets that start a new cache line, for prefetching the next row, and how
+  // many of them to have prefetched by the end of each chunk of pixels.
+  std::vector<int32_t> lines, linesByChunk;
 };
+
+constexpr int32_t kChunk = 16;
 
 TStretchColumns BuildColumns(int32_t srcW, int32_t dstW, int32_t bytesPerPixel) {
   TStretchColumns c;
@@ -57,28 +62,74 @@ TStretchColumns BuildColumns(int32_t srcW, int32_t dstW, int32_t bytesPerPixel) 
       c.lines.push_back(c.offset[x]);
     }
   }
+  for (int32_t x0 = 0; x0 < dstW; x0 += kChunk) {
+    const int64_t x1 = std::min(x0 + kChunk, dstW);
+    c.linesByChunk.push_back(
+        static_cast<int32_t>(static_cast<int64_t>(c.lines.size()) * x1 / dstW));
+  }
   return c;
 }
 
 // Copies one row, N bytes per pixel moved W bytes wide, and prefetches the lines of `next`
-// (the following source row, or null) spread over the row's chunks of 16 pixels.
+// (the following source row, or null) spread over the row's chunks of pixels.
 template <int N, int W>
 void FastRow(const uint8_t* s, uint8_t* d, const TStretchColumns& c, int32_t dstW,
              const uint8_t* next) {
   const int32_t* offset = c.offset.data();
   const int32_t* lines = c.lines.data();
-  const int64_t lineCount = next != nullptr ? static_cast<int64_t>(c.lines.size()) : 0;
+  const int32_t* linesByChunk = c.linesByChunk.data();
   const int32_t wide = c.wide;
   int32_t line = 0;
-  for (int32_t x0 = 0; x0 < dstW; x0 += 16) {
-    const int32_t x1 = std::min(x0 + 16, dstW);
+  for (int32_t x0 = 0, chunk = 0; x0 < dstW; x0 += kChunk, ++chunk) {
+    const int32_t x1 = std::min(x0 + kChunk, dstW);
     // Kept inline: a helper holding only prefetches may be dropped by the compiler.
-    for (const int64_t lineEnd = lineCount * x1 / dstW; line < lineEnd; ++line)
-      __builtin_prefetch(next + lines[line], 0, 3);
+    if (next != nullptr)
+      for (; line < linesByChunk[chunk]; ++line) __builtin_prefetch(next + lines[line], 0, 3);
     int32_t x = x0;
     for (const int32_t xw = std::min(x1, wide); x < xw; ++x)
       std::memcpy(d + x * N, s + offset[x], W);
     for (; x < x1; ++x) std::memcpy(d + x * N, s + offset[x], N);
+  }
+}
+
+bool CpuHasVbmi() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+// 3-byte pixels, 16 at a time: their words gathered from the source row and the spare
+// bytes squeezed out by a byte permute; a masked store writes exactly 48 bytes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void GatherRow24(
+    const uint8_t* s, uint8_t* d, const TStretchColumns& c, int32_t dstW, const uint8_t* next) {
+  alignas(64) static const uint8_t kSqueeze[64] = {
+      0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28,
+      29, 30, 32, 33, 34, 36, 37, 38, 40, 41, 42, 44, 45, 46, 48, 49, 50, 52, 53, 54, 56, 57,
+      58, 60, 61, 62, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
+  const __m512i squeeze = _mm512_load_si512(kSqueeze);
+  const __mmask64 store48 = (uint64_t{1} << 48) - 1;
+  const int32_t* offset = c.offset.data();
+  const int32_t* lines = c.lines.data();
+  const int32_t* linesByChunk = c.linesByChunk.data();
+  const int32_t wide = c.wide;
+  int32_t line = 0;
+  for (int32_t x0 = 0, chunk = 0; x0 < dstW; x0 += kChunk, ++chunk) {
+    const int32_t x1 = std::min(x0 + kChunk, dstW);
+    if (next != nullptr)
+      for (; line < linesByChunk[chunk]; ++line) __builtin_prefetch(next + lines[line], 0, 3);
+    if (x1 - x0 == kChunk && x1 <= wide) {
+      const __m512i index = _mm512_loadu_si512(offset + x0);
+      // Masked forms: GCC 12's plain ones start from an "undefined" register and warn.
+      const __m512i words =
+          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, s, 1);
+      _mm512_mask_storeu_epi8(d + 3 * x0, store48,
+                              _mm512_maskz_permutexvar_epi8(store48, squeeze, words));
+      continue;
+    }
+    int32_t x = x0;
+    for (const int32_t xw = std::min(x1, wide); x < xw; ++x)
+      std::memcpy(d + x * 3, s + offset[x], 4);
+    for (; x < x1; ++x) std::memcpy(d + x * 3, s + offset[x], 3);
   }
 }
 
@@ -95,7 +146,10 @@ void CopyRow(int32_t bitsPerPixel, const uint8_t* s, uint8_t* d, const TStretchC
       FastRow<2, 2>(s, d, c, dstW, next);
       break;
     case 24:
-      FastRow<3, 4>(s, d, c, dstW, next);
+      if (CpuHasVbmi())
+        GatherRow24(s, d, c, dstW, next);
+      else
+        FastRow<3, 4>(s, d, c, dstW, next);
       break;
     case 32:
       FastRow<4, 4>(s, d, c, dstW, next);
@@ -119,7 +173,7 @@ void QVStretchRows(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t bitsPer
   // Progress is reported row by row in order, which one thread does; fetched rows are valid
   // only until the next fetch.
   if (onProgress || !src.Stable() || !dst.Stable()) threads = 1;
-  QVRunRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
+  QVShareRowBands(dst.height, threads, [&](int32_t first, int32_t end, int32_t) {
     int32_t lastPercent = -1;
     const uint8_t* previous = nullptr;
     int32_t previousSource = -1;

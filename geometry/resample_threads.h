@@ -11,3 +11,8 @@
 // rethrown on the calling thread after every thread has been joined.
 void QVRunRowBands(int32_t rows, int32_t bands,
                    const std::function<void(int32_t first, int32_t end, int32_t band)>& work);
+// The same bands where nothing asks for a thread per band (the fast linear strips, the
+// nearest stretch): the calling thread works on the last band instead of waiting, so one
+// thread fewer is started.
+void QVShareRowBands(int32_t rows, int32_t bands,
+                     const std::function<void(int32_t first, int32_t end, int32_t band)>& work);
