@@ -288,6 +288,7 @@ void TQVShearRotation::RenderBand(int32_t y0, int32_t y1, uint8_t* const* rows) 
   const TQVShearGeometry& g = fGeometry;
   const int32_t C = fChannels, W1 = static_cast<int32_t>(g.W1);
   const int32_t n = std::min(y1 - y0, kBandHeight);
+  if (fScratchCount == 0) return;  // RunFirstPasses did not succeed: nothing to draw from
   const int64_t rowBytes = fBandRowBytes;
   // A free band scratch: there are as many as concurrent calls, so one is found at once
   // unless a caller runs more threads than it planned.
