@@ -97,6 +97,10 @@ const bool kRegistered = [] {
         Run(s, quality, 30, 6000, 4000, threads);
       })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
     }
+  // Beyond 45 degrees the three-shear path turns the image a quarter first.
+  benchmark::RegisterBenchmark("rotate/fast/60/6000x4000/threads:1", [](benchmark::State& s) {
+    Run(s, "fast", 60, 6000, 4000, 1);
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
   return true;
 }();
 

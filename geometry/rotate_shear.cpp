@@ -197,7 +197,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   if (!g.Shear) return false;
   // Quarter turns into a buffer of their own.
   if (g.QuarterTurns != 0) {
-    if (!fTurned.Allocate(static_cast<int32_t>(g.W), static_cast<int32_t>(g.H), fSrc.BitsPerPixel))
+    if (!fTurned.Allocate(static_cast<int32_t>(g.W), static_cast<int32_t>(g.H), fSrc.BitsPerPixel, true))
       return false;
     const TQVPlane turned = fTurned.Plane();
     QVParallelBands(turned.Height, threads, [&](int32_t b, int32_t e, bool) {
