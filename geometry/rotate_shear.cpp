@@ -213,11 +213,11 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
     Release();
     return false;
   }
-  bool ok = true;
+  std::atomic<bool> scratchFailed{false};
   QVParallelBands(H + 1, threads, [&](int32_t b, int32_t e, bool first) {
     std::vector<uint8_t> scratch;
     if (!Reserve(scratch, 2 * rowBytes + 2 * kSlack)) {
-      ok = false;
+      scratchFailed = true;
       return;
     }
     uint8_t* prev = scratch.data();
@@ -236,7 +236,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   fBandRowBytes = rowBytes + kSlack;
   const int32_t count = std::max(threads, 1);
   fScratch.reset(new (std::nothrow) TBandScratch[static_cast<size_t>(count)]);
-  ok = ok && fScratch != nullptr;
+  bool ok = !scratchFailed && fScratch != nullptr;
   for (int32_t i = 0; ok && i < count; ++i) ok = Reserve(fScratch[i].Bytes, fBandRowBytes * kBandHeight);
   fScratchCount = ok ? count : 0;
   if (!ok) Release();
