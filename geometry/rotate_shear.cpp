@@ -85,7 +85,6 @@ bool TQVShearRotation::Prepare(const TQVPlane& src, double angle, bool antialias
 }
 
 void TQVShearRotation::Release() {
-  fTurned.Free();
   fMixed.Free();
   std::vector<uint8_t>().swap(fFirstRow);
   std::vector<uint8_t>().swap(fBackgroundRow);
@@ -100,15 +99,39 @@ void TQVShearRotation::Release() {
   fScratchCount = 0;
 }
 
+struct TQVShearRotation::TSourceRows {
+  static constexpr int32_t kBand = 32;
+  const TQVPlane* Src = nullptr;
+  int32_t Turns = 0, Width = 0, Height = 0;
+  TQVPlaneBuffer Band;
+  int32_t First = -1;  // Band holds turned rows [First, First + kBand)
+
+  bool Prepare(const TQVPlane& src, const TQVShearGeometry& g) {
+    Src = &src;
+    Turns = g.QuarterTurns;
+    Width = static_cast<int32_t>(g.W);
+    Height = static_cast<int32_t>(g.H);
+    return Turns == 0 || Band.Allocate(Width, kBand, src.BitsPerPixel);
+  }
+  const uint8_t* Row(int32_t i) {
+    if (Turns == 0) return Src->Rows[i];
+    if (First < 0 || i < First || i >= First + kBand) {
+      First = i / kBand * kBand;
+      QVQuarterTurnRows(*Src, Turns, Width, Band.Plane().Rows, First, std::min(Height, First + kBand));
+    }
+    return Band.Row(i - First);
+  }
+};
+
 // Pass 1, row i of the (turned) source into W1 pixels.
-void TQVShearRotation::ShearSourceRow(int32_t i, uint8_t* out) const {
+void TQVShearRotation::ShearSourceRow(int32_t i, const uint8_t* in, uint8_t* out) const {
   const TQVShearGeometry& g = fGeometry;
   const int64_t k = g.Positive ? i : g.H - i;
   const Extended F = k * g.T;
   const int64_t n = QVRoundX(F);
   const int32_t a = static_cast<int32_t>(QVTruncX((F - n) * 4096));
-  ShearRowAny(fChannels, fIn.Rows[i], fIn.Width, out, static_cast<int32_t>(g.W1), n, a, fAntialias,
-              fBackground);
+  ShearRowAny(fChannels, in, static_cast<int32_t>(g.W), out, static_cast<int32_t>(g.W1), n, a,
+              fAntialias, fBackground);
 }
 
 bool TQVShearRotation::BuildColumnTables() {
@@ -159,7 +182,8 @@ bool TQVShearRotation::BuildColumnTables() {
 }
 
 // Mixed rows [m0, m1) (m1 <= H + 1); prev and cur are scratch rows of W1 pixels.
-void TQVShearRotation::MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t* cur) {
+void TQVShearRotation::MixedRows(int32_t m0, int32_t m1, TSourceRows& source, uint8_t* prev,
+                                 uint8_t* cur) {
   const TQVShearGeometry& g = fGeometry;
   const int32_t W1 = static_cast<int32_t>(g.W1), H = static_cast<int32_t>(g.H), C = fChannels;
   const int64_t rowBytes = int64_t{W1} * C;
@@ -167,7 +191,7 @@ void TQVShearRotation::MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t*
   if (m0 == 0)
     std::memcpy(prev, fBackgroundRow.data(), static_cast<size_t>(rowBytes));
   else
-    ShearSourceRow(m0 - 1, prev);
+    ShearSourceRow(m0 - 1, source.Row(m0 - 1), prev);
   for (int32_t m = m0; m < m1; ++m) {
     uint8_t* out = fMixed.Row(m);
     if (m == H) {
@@ -179,7 +203,7 @@ void TQVShearRotation::MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t*
         }
       continue;
     }
-    ShearSourceRow(m, cur);
+    ShearSourceRow(m, source.Row(m), cur);
     QVShearMixRows(prev, cur, fWeight8.data(), out, rowBytes);
     // Columns whose row m lands on the first row of pass 2: nothing was written above it.
     const TQVSpan first = QVMonotoneSpan(fShift2.data(), W1, fShift2Increasing, -int64_t{m}, 1 - int64_t{m});
@@ -195,18 +219,6 @@ void TQVShearRotation::MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t*
 bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progress) {
   const TQVShearGeometry& g = fGeometry;
   if (!g.Shear) return false;
-  // Quarter turns into a buffer of their own.
-  if (g.QuarterTurns != 0) {
-    if (!fTurned.Allocate(static_cast<int32_t>(g.W), static_cast<int32_t>(g.H), fSrc.BitsPerPixel, true))
-      return false;
-    const TQVPlane turned = fTurned.Plane();
-    QVParallelBands(turned.Height, threads, [&](int32_t b, int32_t e, bool) {
-      QVQuarterTurnRows(fSrc, g.QuarterTurns, turned.Width, turned.Rows + b, b, e);
-    });
-    fIn = turned;
-  } else {
-    fIn = fSrc;
-  }
   const int32_t W1 = static_cast<int32_t>(g.W1), H = static_cast<int32_t>(g.H);
   const int64_t rowBytes = int64_t{W1} * fChannels;
   if (!fMixed.Allocate(W1, H + 1, 8 * fChannels, true) || !BuildColumnTables()) {
@@ -216,7 +228,8 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   std::atomic<bool> scratchFailed{false};
   QVParallelBands(H + 1, threads, [&](int32_t b, int32_t e, bool first) {
     std::vector<uint8_t> scratch;
-    if (!Reserve(scratch, 2 * rowBytes + 2 * kSlack)) {
+    TSourceRows source;
+    if (!Reserve(scratch, 2 * rowBytes + 2 * kSlack) || !source.Prepare(fSrc, g)) {
       scratchFailed = true;
       return;
     }
@@ -225,13 +238,12 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
     const int32_t step = 64;
     for (int32_t m = b; m < e; m += step) {
       const int32_t end = std::min(e, m + step);
-      MixedRows(m, end, prev, cur);
+      MixedRows(m, end, source, prev, cur);
       // Each call leaves its last source row in `prev` or `cur`: recomputed by the next call
       // (one row in 64), which keeps the calls independent.
       if (first && progress) progress->Report((end - b) * (int64_t{H} + W1) / (e - b));
     }
   });
-  fTurned.Free();
   // One band scratch per thread that will render.
   fBandRowBytes = rowBytes + kSlack;
   const int32_t count = std::max(threads, 1);

@@ -14,7 +14,7 @@
 // each run of columns sharing a shift s, the bytes of mixed row r - s. Only row 0 differs
 // (its first pixel's predecessor is the background, not the row above), and is made apart.
 // The moves and pass 3 run together, band by band, so that pass 2's result never exists
-// whole.
+// whole; nor does the quarter-turned source, whose rows pass 1 turns a band at a time.
 #pragma once
 
 #include <atomic>
@@ -60,9 +60,12 @@ class TQVShearRotation {
   // Rows ahead whose mixed bytes are prefetched while a row is moved.
   static constexpr int32_t kPrefetchRows = 4;
 
+  // Rows of the quarter-turned source, turned a band at a time where a thread needs them.
+  struct TSourceRows;
   bool BuildColumnTables();
-  void ShearSourceRow(int32_t i, uint8_t* out) const;
-  void MixedRows(int32_t m0, int32_t m1, uint8_t* prev, uint8_t* cur);
+  // Pass 1: row i (its pixels `in`) into W1 pixels.
+  void ShearSourceRow(int32_t i, const uint8_t* in, uint8_t* out) const;
+  void MixedRows(int32_t m0, int32_t m1, TSourceRows& source, uint8_t* prev, uint8_t* cur);
   void MoveColumns(int32_t r, int32_t strip, uint8_t* out) const;
 
   TQVPlane fSrc;
@@ -70,8 +73,6 @@ class TQVShearRotation {
   bool fAntialias = true;
   int32_t fChannels = 3;
   uint8_t fBackground[3] = {};
-  TQVPlaneBuffer fTurned;
-  TQVPlane fIn;  // the source after the quarter turns
   // Buffer-1 rows mixed with the row above them by their column's weight; row H is the
   // trailing mix (the background where a column has none).
   TQVPlaneBuffer fMixed;
