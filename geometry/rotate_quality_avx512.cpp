@@ -1,8 +1,8 @@
-// The bilinear interior run for 24-bit sources whose rows lie at one stride: eight
-// destination pixels per step, one per 64-bit lane, with exactly the scalar operations in
-// the scalar order (no fused multiply-add), so the results are identical. Addresses are
-// computed from the stride, so one gather of eight 64-bit words fetches both pixels of a
-// source row for eight destination pixels.
+// The bilinear and bicubic interior runs for 24-bit sources whose rows lie at one stride:
+// eight destination pixels per step, one per 64-bit lane, with exactly the scalar operations
+// in the scalar order (no fused multiply-add), so the results are identical. Addresses are
+// computed from the stride, so one gather of eight 64-bit words fetches neighbouring pixels
+// of a source row for eight destination pixels.
 #include "geometry/rotate_quality_kernels.h"
 
 #if defined(__x86_64__)
@@ -50,7 +50,7 @@ QV_AVX512 inline __m512i QuadSelect(int k) {
 
 }  // namespace
 
-bool QVBilinearInterior3Avx512Available() {
+bool QVQualityInteriorAvx512Available() {
   static const bool available = __builtin_cpu_supports("avx512f") &&
                                 __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl") &&
@@ -126,6 +126,79 @@ QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
   }
 }
 
+// Bicubic: two gathers of eight bytes per source row ([b0 g0 r0 b1 g1 r1 . .] and, four bytes
+// on, [. . b2 g2 r2 b3 g3 r3]) bring the row's four pixels for eight destination pixels, read
+// no further than the fourth pixel's last byte.
+QV_AVX512 void QVBicubicInterior3Avx512(const TQVQualityInterior& job) {
+  const __m512d rowS = _mm512_set1_pd(job.RowS), rowC = _mm512_set1_pd(job.RowC);
+  const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2), zero = _mm512_setzero_pd();
+  const __m512d top = _mm512_set1_pd(255);
+  const __m256i stride = _mm256_set1_epi32(job.Stride);
+  const __m256i oneI = _mm256_set1_epi32(1);
+  const __m512i sel[8] = {QuadSelect(0), QuadSelect(1), QuadSelect(2), QuadSelect(3),
+                          QuadSelect(4), QuadSelect(5), QuadSelect(6), QuadSelect(7)};
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i compact = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  // The weights of the scalar code, operation for operation.
+  auto weights = [&](__m512d f, __m512d w[4]) QV_AVX512 {
+    const __m512d f2 = Mul(f, f), f3 = Mul(f2, f);
+    const __m512d omf = Sub(one, f);
+    w[0] = Mul(Mul(Sub(zero, f), omf), omf);
+    w[1] = Add(Sub(one, Mul(two, f2)), f3);
+    w[2] = Sub(Add(f, f2), f3);
+    w[3] = Mul(Sub(zero, f2), omf);
+  };
+  auto channel = [&](__m512i q, int byte) QV_AVX512 {
+    return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(q, sel[byte]));
+  };
+  int32_t n = 0;
+  for (; n + 8 <= job.Count; n += 8) {
+    const __m512d sx = Sub(_mm512_loadu_pd(job.X + n), rowS);
+    const __m512d sy = Add(_mm512_loadu_pd(job.Y + n), rowC);
+    // Inside the source (one pixel from its edges) truncation is the floor.
+    const __m256i i = _mm512_cvttpd_epi32(sx), j = _mm512_cvttpd_epi32(sy);
+    __m512d wx[4], wy[4];
+    weights(Sub(sx, _mm512_cvtepi32_pd(i)), wx);
+    weights(Sub(sy, _mm512_cvtepi32_pd(j)), wy);
+    // Byte offset of pixel (i - 1, j - 1).
+    const __m256i im1 = _mm256_sub_epi32(i, oneI);
+    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, oneI), stride),
+                                      _mm256_add_epi32(im1, _mm256_add_epi32(im1, im1)));
+    __m512d total[3];
+    for (int r = 0; r < 4; ++r) {
+      const __m512i qa = _mm512_i32gather_epi64(offset, job.Base, 1);
+      const __m512i qb = _mm512_i32gather_epi64(offset, job.Base + 4, 1);
+      offset = _mm256_add_epi32(offset, stride);
+      for (int k = 0; k < 3; ++k) {
+        __m512d row = Mul(wx[0], channel(qa, k));
+        row = Add(row, Mul(wx[1], channel(qa, 3 + k)));
+        row = Add(row, Mul(wx[2], channel(qb, 2 + k)));
+        row = Add(row, Mul(wx[3], channel(qb, 5 + k)));
+        const __m512d weighted = Mul(wy[r], row);
+        total[k] = r == 0 ? weighted : Add(total[k], weighted);
+      }
+    }
+    __m256i pixels = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+      // Halves to even, then clamped.
+      const __m512d v = _mm512_roundscale_pd(total[k], _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      const __m256i value = _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(v, zero), top));
+      pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(value, 8 * k));
+    }
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), compact);
+    _mm256_mask_storeu_epi8(job.Out + 3 * n, 0x00FFFFFF, packed);
+  }
+  if (n < job.Count) {
+    TQVQualityInterior rest = job;
+    rest.X += n;
+    rest.Y += n;
+    rest.Count -= n;
+    rest.Out += 3 * n;
+    QVBicubicInteriorPlain(rest, 3);
+  }
+}
+
 #else
-bool QVBilinearInterior3Avx512Available() { return false; }
+bool QVQualityInteriorAvx512Available() { return false; }
 #endif

@@ -37,10 +37,11 @@ void QVBicubicInteriorPlain(const TQVQualityInterior& job, int32_t C) {
 void QVBilinearInterior3Avx2(const TQVQualityInterior& job);
 void QVBicubicInterior3Avx2(const TQVQualityInterior& job);
 // rotate_quality_avx512.cpp
-bool QVBilinearInterior3Avx512Available();
+bool QVQualityInteriorAvx512Available();
 void QVBilinearInterior3Avx512(const TQVQualityInterior& job);
+void QVBicubicInterior3Avx512(const TQVQualityInterior& job);
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-static const bool kHasAvx512 = QVBilinearInterior3Avx512Available();
+static const bool kHasAvx512 = QVQualityInteriorAvx512Available();
 #else
 static const bool kHasAvx2 = false;
 #endif
@@ -55,6 +56,7 @@ void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
 
 void QVBicubicInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
+  if (kHasAvx512 && channels == 3 && job.Base) return QVBicubicInterior3Avx512(job);
   if (kHasAvx2 && channels == 3) return QVBicubicInterior3Avx2(job);
 #endif
   QVBicubicInteriorPlain(job, channels);
