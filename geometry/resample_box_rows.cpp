@@ -99,6 +99,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void VectorRow(const TQVB
   const TQVBoxRowPlan::TPattern* patterns = p.patterns.data();
   for (const TQVBoxRowPlan::TGroup& g : p.groups) {
     const uint8_t* base = s + g.srcByte;
+    // Source rows stream from memory: asking 2 KB ahead keeps more lines in flight than the
+    // hardware prefetcher does (measured: about 8.5 -> 7 ms for 6000 x 4000 -> 1500 x 1000).
+    _mm_prefetch(reinterpret_cast<const char*>(base) + 2048, _MM_HINT_T0);
     __m512i lo, hi;
     if (g.wholeLoad) {
       lo = _mm512_loadu_si512(base);
