@@ -12,7 +12,9 @@
 #include "geometry/resample_kernel.h"
 
 // channels = 3 (B, G, R) or 1 (grey, alpha).
-// Shrinking both ways runs the means on the kernel method's passes (on `threads`).
+// Shrinking both ways works in strips of destination rows (resample_box_rows.h), on `threads`
+// when the rows stay put; without the vector road's byte permutes, or with windows wider
+// than it takes, the means run on the kernel method's passes instead.
 void QVFastLinearResample(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
                           TQVKernelImpl impl = TQVKernelImpl::Fast, int32_t threads = 1);
 // One little-endian word per sample (qv16g: 1 channel, qv48RGB: 3), same rules.
