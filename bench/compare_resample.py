@@ -52,6 +52,7 @@ def main():
         ("rfTriangle/" + shrink, "Pillow resize BILINEAR", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.BILINEAR))),
         ("rfFastLinear/" + shrink, "Pillow reduce(4)", lambda n: best_of_both(lambda: big_pil.reduce(4))),
         ("rfNone/" + shrink, "cv2.resize NEAREST", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_NEAREST))),
+        ("rfNone/" + enlarge, "cv2.resize NEAREST", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_NEAREST))),
         ("rfLanczos3/" + enlarge, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_LANCZOS4), 3)),
         ("rfBicubic/" + enlarge, "cv2.resize CUBIC", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_CUBIC))),
         ("rfLanczos3/" + shrink, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_LANCZOS4), 3)),

@@ -73,6 +73,7 @@ const bool kRegistered = [] {
   Register("rfBilinear", kQuality, rfBilinear, 6000, 4000, 1500, 1000);
   Register("rfFastLinear", kFastLinear, rfFastLinear, 6000, 4000, 1500, 1000);
   Register("rfNone", kNearest, rfNone, 6000, 4000, 1500, 1000);
+  Register("rfNone", kNearest, rfNone, 1920, 1080, 3840, 2160);
   Register("rfLanczos3", kKernel, rfLanczos3, 1920, 1080, 3840, 2160);
   Register("rfBicubic", kQuality, rfBicubic, 1920, 1080, 3840, 2160);
   return true;
