@@ -28,9 +28,20 @@ TQVPlaneBuffer& Source(int32_t w, int32_t h) {
   return plane;
 }
 
+// An 8-bit alpha plane with soft edges, as layers carry beside their image.
+TQVPlaneBuffer& AlphaSource(int32_t w, int32_t h) {
+  static TQVPlaneBuffer plane;
+  if (plane.Width() != w || plane.Height() != h) {
+    plane.Allocate(w, h, 8);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) plane.Row(y)[x] = static_cast<uint8_t>((x * 7 + y * 3) / 50);
+  }
+  return plane;
+}
+
 void Run(benchmark::State& state, const std::string& quality, double angle, int32_t w, int32_t h,
-         int32_t threads) {
-  const TQVPlane src = Source(w, h).Plane();
+         int32_t threads, bool alpha = false) {
+  const TQVPlane src = alpha ? AlphaSource(w, h).Plane() : Source(w, h).Plane();
   for (auto _ : state) {
     TQVPlaneBuffer out;
     bool ok = false;
@@ -97,6 +108,13 @@ const bool kRegistered = [] {
         Run(s, quality, 30, 6000, 4000, threads);
       })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
     }
+  // The alpha channel of a layer rotated with a filter.
+  for (const char* quality : {"bilinear", "bicubic"}) {
+    const std::string name = std::string("rotate/") + quality + "-alpha/30/6000x4000/threads:1";
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+      Run(s, quality, 30, 6000, 4000, 1, true);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+  }
   // Beyond 45 degrees the three-shear path turns the image a quarter first.
   benchmark::RegisterBenchmark("rotate/fast/60/6000x4000/threads:1", [](benchmark::State& s) {
     Run(s, "fast", 60, 6000, 4000, 1);

@@ -199,6 +199,106 @@ QV_AVX512 void QVBicubicInterior3Avx512(const TQVQualityInterior& job) {
   }
 }
 
+// One channel (alpha and grey planes): one 32-bit gather per source row brings the bytes
+// from column i on, enough for both kernels (bicubic reads from i - 1 exactly four).
+QV_AVX512 inline __m512d ByteOf(__m256i quads, int k) {
+  return _mm512_cvtepi32_pd(_mm256_and_si256(_mm256_srli_epi32(quads, 8 * k), _mm256_set1_epi32(0xFF)));
+}
+
+QV_AVX512 inline void Store8Bytes(__m256i values, uint8_t* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_cvtepi32_epi8(values));
+}
+
+QV_AVX512 void QVBilinearInterior1Avx512(const TQVQualityInterior& job) {
+  const __m512d rowS = _mm512_set1_pd(job.RowS), rowC = _mm512_set1_pd(job.RowC);
+  const __m256i stride = _mm256_set1_epi32(job.Stride);
+  // Columns whose four bytes stay within the row: i <= Width - 4.
+  const __m256i lastWide = _mm256_set1_epi32(job.Width - 4);
+  const int* row0 = reinterpret_cast<const int*>(job.Base);
+  const int* row1 = reinterpret_cast<const int*>(job.Base + job.Stride);
+  int32_t n = 0;
+  for (; n + 8 <= job.Count; n += 8) {
+    const __m512d sx = Sub(_mm512_loadu_pd(job.X + n), rowS);
+    const __m512d sy = Add(_mm512_loadu_pd(job.Y + n), rowC);
+    const __m256i i = _mm512_cvttpd_epi32(sx), j = _mm512_cvttpd_epi32(sy);
+    if (_mm256_cmpgt_epi32_mask(i, lastWide) != 0) {
+      // Next to the right edge four bytes would run past the row.
+      TQVQualityInterior some = job;
+      some.X += n;
+      some.Y += n;
+      some.Count = 8;
+      some.Out += n;
+      QVBilinearInteriorPlain(some, 1);
+      continue;
+    }
+    const __m512d fx = Sub(sx, _mm512_cvtepi32_pd(i));
+    const __m512d fy = Sub(sy, _mm512_cvtepi32_pd(j));
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(j, stride), i);
+    const __m256i q0 = _mm256_i32gather_epi32(row0, offset, 1);
+    const __m256i q1 = _mm256_i32gather_epi32(row1, offset, 1);
+    const __m512d value =
+        Lerp8(Lerp8(ByteOf(q0, 0), ByteOf(q0, 1), fx), Lerp8(ByteOf(q1, 0), ByteOf(q1, 1), fx), fy);
+    Store8Bytes(_mm512_cvttpd_epi32(value), job.Out + n);
+  }
+  if (n < job.Count) {
+    TQVQualityInterior rest = job;
+    rest.X += n;
+    rest.Y += n;
+    rest.Count -= n;
+    rest.Out += n;
+    QVBilinearInteriorPlain(rest, 1);
+  }
+}
+
+QV_AVX512 void QVBicubicInterior1Avx512(const TQVQualityInterior& job) {
+  const __m512d rowS = _mm512_set1_pd(job.RowS), rowC = _mm512_set1_pd(job.RowC);
+  const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2), zero = _mm512_setzero_pd();
+  const __m512d top = _mm512_set1_pd(255);
+  const __m256i stride = _mm256_set1_epi32(job.Stride);
+  const __m256i oneI = _mm256_set1_epi32(1);
+  const int* base = reinterpret_cast<const int*>(job.Base);
+  auto weights = [&](__m512d f, __m512d w[4]) QV_AVX512 {
+    const __m512d f2 = Mul(f, f), f3 = Mul(f2, f);
+    const __m512d omf = Sub(one, f);
+    w[0] = Mul(Mul(Sub(zero, f), omf), omf);
+    w[1] = Add(Sub(one, Mul(two, f2)), f3);
+    w[2] = Sub(Add(f, f2), f3);
+    w[3] = Mul(Sub(zero, f2), omf);
+  };
+  int32_t n = 0;
+  for (; n + 8 <= job.Count; n += 8) {
+    const __m512d sx = Sub(_mm512_loadu_pd(job.X + n), rowS);
+    const __m512d sy = Add(_mm512_loadu_pd(job.Y + n), rowC);
+    const __m256i i = _mm512_cvttpd_epi32(sx), j = _mm512_cvttpd_epi32(sy);
+    __m512d wx[4], wy[4];
+    weights(Sub(sx, _mm512_cvtepi32_pd(i)), wx);
+    weights(Sub(sy, _mm512_cvtepi32_pd(j)), wy);
+    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, oneI), stride),
+                                      _mm256_sub_epi32(i, oneI));
+    __m512d total = zero;
+    for (int r = 0; r < 4; ++r) {
+      const __m256i q = _mm256_i32gather_epi32(base, offset, 1);
+      offset = _mm256_add_epi32(offset, stride);
+      __m512d row = Mul(wx[0], ByteOf(q, 0));
+      row = Add(row, Mul(wx[1], ByteOf(q, 1)));
+      row = Add(row, Mul(wx[2], ByteOf(q, 2)));
+      row = Add(row, Mul(wx[3], ByteOf(q, 3)));
+      const __m512d weighted = Mul(wy[r], row);
+      total = r == 0 ? weighted : Add(total, weighted);
+    }
+    const __m512d v = _mm512_roundscale_pd(total, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    Store8Bytes(_mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(v, zero), top)), job.Out + n);
+  }
+  if (n < job.Count) {
+    TQVQualityInterior rest = job;
+    rest.X += n;
+    rest.Y += n;
+    rest.Count -= n;
+    rest.Out += n;
+    QVBicubicInteriorPlain(rest, 1);
+  }
+}
+
 #else
 bool QVQualityInteriorAvx512Available() { return false; }
 #endif

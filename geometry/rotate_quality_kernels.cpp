@@ -40,6 +40,8 @@ void QVBicubicInterior3Avx2(const TQVQualityInterior& job);
 bool QVQualityInteriorAvx512Available();
 void QVBilinearInterior3Avx512(const TQVQualityInterior& job);
 void QVBicubicInterior3Avx512(const TQVQualityInterior& job);
+void QVBilinearInterior1Avx512(const TQVQualityInterior& job);
+void QVBicubicInterior1Avx512(const TQVQualityInterior& job);
 static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 static const bool kHasAvx512 = QVQualityInteriorAvx512Available();
 #else
@@ -48,7 +50,8 @@ static const bool kHasAvx2 = false;
 
 void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
-  if (kHasAvx512 && channels == 3 && job.Base) return QVBilinearInterior3Avx512(job);
+  if (kHasAvx512 && job.Base)
+    return channels == 3 ? QVBilinearInterior3Avx512(job) : QVBilinearInterior1Avx512(job);
   if (kHasAvx2 && channels == 3) return QVBilinearInterior3Avx2(job);
 #endif
   QVBilinearInteriorPlain(job, channels);
@@ -56,7 +59,8 @@ void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
 
 void QVBicubicInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
-  if (kHasAvx512 && channels == 3 && job.Base) return QVBicubicInterior3Avx512(job);
+  if (kHasAvx512 && job.Base)
+    return channels == 3 ? QVBicubicInterior3Avx512(job) : QVBicubicInterior1Avx512(job);
   if (kHasAvx2 && channels == 3) return QVBicubicInterior3Avx2(job);
 #endif
   QVBicubicInteriorPlain(job, channels);

@@ -337,13 +337,15 @@ TEST(RotateQuality, FastEqualsReference) {
 }
 
 TEST(RotateQuality, LargeImageOnThreadsEqualsReference) {
-  const TQVPlaneBuffer src = NoisePlane(257, 181, 24, 21);
-  for (TQVAntialiasMode mode : {qvrBilinear, qvrBicubic}) {
-    for (double angle : {30.0, -61.0, 1e-3, 179.5}) {
-      TQVPlaneBuffer fast, ref;
-      ASSERT_TRUE(QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast, 2));
-      ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
-      EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << angle;
+  for (int32_t bpp : {8, 24}) {
+    const TQVPlaneBuffer src = NoisePlane(257, 181, bpp, 21);
+    for (TQVAntialiasMode mode : {qvrBilinear, qvrBicubic}) {
+      for (double angle : {30.0, -61.0, 1e-3, 179.5}) {
+        TQVPlaneBuffer fast, ref;
+        ASSERT_TRUE(QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast, 2));
+        ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
+        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << bpp << " bpp at " << angle;
+      }
     }
   }
 }
