@@ -252,7 +252,7 @@ void TQVNearestRotation::RenderPixels(const int32_t* xs, int32_t count, const in
       const int32_t ahead = k + kPrefetchRows;
       if (ahead < rows)
         prefetch(job.x1, job.x2, n, ys[ahead]);
-      else if (nextN > 0)
+      else if (nextN > 0 && ahead - rows < rows)  // a band shorter than the distance has no row there
         prefetch(x1[current ^ 1], x2[current ^ 1], nextN, ys[ahead - rows]);
       job.r1 = fR1[ys[k]];
       job.r2 = fR2[ys[k]];

@@ -155,14 +155,17 @@ TEST(RotateNearest, PixelBandsEqualReferenceAndStayInBounds) {
       for (int32_t x = ref.Width() - 1; x >= 0; x -= 3) columnSets[1].push_back(x);
       for (const std::vector<int32_t>& xs : columnSets) {
         const int32_t n = static_cast<int32_t>(xs.size());
-        for (int32_t y0 = 0; y0 < ref.Height(); y0 += 37) {
-          int32_t ys[37];
-          const int32_t rows = std::min(37, ref.Height() - y0);
+        // Long bands, and bands shorter than the rows the tiles prefetch ahead; the row list
+        // holds exactly the band's rows, so that a read past it shows under the sanitizer.
+        for (const int32_t band : {37, 3})
+        for (int32_t y0 = 0; y0 < ref.Height(); y0 += band) {
+          const int32_t rows = std::min(band, ref.Height() - y0);
+          std::vector<int32_t> ys(static_cast<size_t>(rows));
           for (int32_t k = 0; k < rows; ++k) ys[k] = (k % 5 == 4) ? ys[k - 1] : y0 + k;  // repeats
           std::vector<std::vector<uint8_t>> out(rows, std::vector<uint8_t>(n * bpp + kGuard, 0xA5));
           std::vector<uint8_t*> outRows;
           for (auto& r : out) outRows.push_back(r.data());
-          rotation.RenderPixels(xs.data(), n, ys, rows, outRows.data());
+          rotation.RenderPixels(xs.data(), n, ys.data(), rows, outRows.data());
           for (int32_t k = 0; k < rows; ++k) {
             for (int32_t i = 0; i < n; ++i)
               ASSERT_EQ(0, std::memcmp(out[k].data() + i * bpp, ref.Row(ys[k]) + xs[i] * bpp, bpp))
