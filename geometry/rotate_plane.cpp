@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #endif
 
-bool TQVPlaneBuffer::Allocate(int32_t width, int32_t height, int32_t bitsPerPixel, bool scratch) {
+bool TQVPlaneBuffer::Allocate(int32_t width, int32_t height, int32_t bitsPerPixel) {
   Free();
   if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
   const int64_t stride = (QVPlaneRowBytes(width, bitsPerPixel) + 15) & ~int64_t{15};
@@ -12,7 +12,7 @@ bool TQVPlaneBuffer::Allocate(int32_t width, int32_t height, int32_t bitsPerPixe
   const int64_t bytes = stride * height + kTailBytes;
   // Left uninitialised: every kernel writes each byte of its rows.
 #ifdef __linux__
-  if (scratch && bytes >= 8 * kHugePage) {
+  if (bytes >= 8 * kHugePage) {
     const int64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     fData.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, static_cast<size_t>(rounded))));
     if (fData) madvise(fData.get(), static_cast<size_t>(rounded), MADV_HUGEPAGE);

@@ -39,10 +39,10 @@ class TQVPlaneBuffer {
   TQVPlaneBuffer& operator=(TQVPlaneBuffer&&) = default;
 
   // False (and an empty buffer) when the memory cannot be had or the size is not positive.
-  // `scratch`: an internal buffer of a kernel, read back in scattered order; large ones are
-  // then asked for in huge pages where the system offers them (fewer page faults, and the
-  // scattered reads do not run out of address translations).
-  bool Allocate(int32_t width, int32_t height, int32_t bitsPerPixel, bool scratch = false);
+  // Large buffers are asked for in huge pages where the system offers them, as large bitmaps
+  // are: a 140 MB canvas then costs a few hundred page faults instead of tens of thousands,
+  // and reads along slanted lines do not run out of address translations.
+  bool Allocate(int32_t width, int32_t height, int32_t bitsPerPixel);
 
   void Free() {
     fData.reset();

@@ -221,7 +221,7 @@ bool TQVShearRotation::RunFirstPasses(int32_t threads, TQVProgressCounter* progr
   if (!g.Shear) return false;
   const int32_t W1 = static_cast<int32_t>(g.W1), H = static_cast<int32_t>(g.H);
   const int64_t rowBytes = int64_t{W1} * fChannels;
-  if (!fMixed.Allocate(W1, H + 1, 8 * fChannels, true) || !BuildColumnTables()) {
+  if (!fMixed.Allocate(W1, H + 1, 8 * fChannels) || !BuildColumnTables()) {
     Release();
     return false;
   }
