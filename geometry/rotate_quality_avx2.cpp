@@ -69,14 +69,7 @@ QV_AVX2 void QVBilinearInterior3Avx2(const TQVQualityInterior& job) {
     }
     Store4Pixels(channel[0], channel[1], channel[2], job.Out + 3 * n, n + 6 <= job.Count);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += 3 * n;
-    QVBilinearInteriorPlain(rest, 3);
-  }
+  if (n < job.Count) QVBilinearInteriorPlain(QVQualityInteriorFrom(job, n, 3), 3);
 }
 
 QV_AVX2 void QVBicubicInterior3Avx2(const TQVQualityInterior& job) {
@@ -130,14 +123,7 @@ QV_AVX2 void QVBicubicInterior3Avx2(const TQVQualityInterior& job) {
     }
     Store4Pixels(channel[0], channel[1], channel[2], job.Out + 3 * n, n + 6 <= job.Count);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += 3 * n;
-    QVBicubicInteriorPlain(rest, 3);
-  }
+  if (n < job.Count) QVBicubicInteriorPlain(QVQualityInteriorFrom(job, n, 3), 3);
 }
 
 #endif

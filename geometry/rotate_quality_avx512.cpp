@@ -116,14 +116,7 @@ QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), compact);
     _mm256_mask_storeu_epi8(job.Out + 3 * n, 0x00FFFFFF, packed);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += 3 * n;
-    QVBilinearInteriorPlain(rest, 3);
-  }
+  if (n < job.Count) QVBilinearInteriorPlain(QVQualityInteriorFrom(job, n, 3), 3);
 }
 
 // Bicubic: two gathers of eight bytes per source row ([b0 g0 r0 b1 g1 r1 . .] and, four bytes
@@ -189,14 +182,7 @@ QV_AVX512 void QVBicubicInterior3Avx512(const TQVQualityInterior& job) {
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), compact);
     _mm256_mask_storeu_epi8(job.Out + 3 * n, 0x00FFFFFF, packed);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += 3 * n;
-    QVBicubicInteriorPlain(rest, 3);
-  }
+  if (n < job.Count) QVBicubicInteriorPlain(QVQualityInteriorFrom(job, n, 3), 3);
 }
 
 // One channel (alpha and grey planes): one 32-bit gather per source row brings the bytes
@@ -240,14 +226,7 @@ QV_AVX512 void QVBilinearInterior1Avx512(const TQVQualityInterior& job) {
         Lerp8(Lerp8(ByteOf(q0, 0), ByteOf(q0, 1), fx), Lerp8(ByteOf(q1, 0), ByteOf(q1, 1), fx), fy);
     Store8Bytes(_mm512_cvttpd_epi32(value), job.Out + n);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += n;
-    QVBilinearInteriorPlain(rest, 1);
-  }
+  if (n < job.Count) QVBilinearInteriorPlain(QVQualityInteriorFrom(job, n, 1), 1);
 }
 
 QV_AVX512 void QVBicubicInterior1Avx512(const TQVQualityInterior& job) {
@@ -289,14 +268,7 @@ QV_AVX512 void QVBicubicInterior1Avx512(const TQVQualityInterior& job) {
     const __m512d v = _mm512_roundscale_pd(total, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     Store8Bytes(_mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(v, zero), top)), job.Out + n);
   }
-  if (n < job.Count) {
-    TQVQualityInterior rest = job;
-    rest.X += n;
-    rest.Y += n;
-    rest.Count -= n;
-    rest.Out += n;
-    QVBicubicInteriorPlain(rest, 1);
-  }
+  if (n < job.Count) QVBicubicInteriorPlain(QVQualityInteriorFrom(job, n, 1), 1);
 }
 
 #else

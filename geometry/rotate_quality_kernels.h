@@ -50,6 +50,17 @@ struct TQVQualityInterior {
   uint8_t* Out;
 };
 
+// The part of a run from pixel `first` on (the tail a vector kernel leaves to the plain one).
+inline TQVQualityInterior QVQualityInteriorFrom(const TQVQualityInterior& job, int32_t first,
+                                                int32_t channels) {
+  TQVQualityInterior rest = job;
+  rest.X += first;
+  rest.Y += first;
+  rest.Count -= first;
+  rest.Out += static_cast<int64_t>(channels) * first;
+  return rest;
+}
+
 // Interior runs, 1 or 3 channels; the vector versions are chosen at run time.
 void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels);
 void QVBicubicInterior(const TQVQualityInterior& job, int32_t channels);

@@ -5,7 +5,6 @@
 // hatched brushes, the sunken edge and the diagonals go through the buffer's canvas.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "platform/controls.h"
@@ -27,17 +26,11 @@ TRGB* RowOf(TQVBitmap* bitmap, int32_t y) {
   return static_cast<TRGB*>(bitmap->Scanline(y));
 }
 
-// The first row is filled by doubling a block of pixels, the others are copies of it: a
-// pixel-by-pixel fill of 3-byte pixels runs a byte at a time.
+// Through the bitmap's own rectangle fill, which copies one row template into every row (a
+// pixel-by-pixel fill of 3-byte pixels runs a byte at a time).
 void FillPixels(TQVBitmap* bitmap, const TRect& area, const TRGB& colour) {
-  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
-  const size_t bytes = static_cast<size_t>(area.Right - area.Left) * sizeof(TRGB);
-  auto* first = reinterpret_cast<uint8_t*>(RowOf(bitmap, area.Top) + area.Left);
-  std::memcpy(first, &colour, sizeof(TRGB));
-  for (size_t done = sizeof(TRGB); done < bytes; done *= 2)
-    std::memcpy(first + done, first, std::min(done, bytes - done));
-  for (int32_t y = area.Top + 1; y < area.Bottom; ++y)
-    std::memcpy(RowOf(bitmap, y) + area.Left, first, bytes);
+  bitmap->FillRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1,
+                   static_cast<double>(TRGB2TColor(colour)));
 }
 
 // Squares of `size` pixels from the rectangle's top-left corner, `first` there.
