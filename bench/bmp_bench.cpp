@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "io/quorvex_io.h"
-#include "io/read_bmp.h"
+#include "io/bmp/read_bmp.h"
 #include "raster/stream.h"
 
 namespace {

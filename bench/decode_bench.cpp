@@ -19,8 +19,8 @@
 #include <png.h>
 
 #include "io/buffered_read_stream.h"
-#include "io/read_jpeg.h"
-#include "io/read_png.h"
+#include "io/jpeg/read_jpeg.h"
+#include "io/png/read_png.h"
 #include "raster/stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "io/quorvex_io.h"
-#include "io/read_bmp.h"
+#include "io/bmp/read_bmp.h"
 #include "io/reader_guard.h"
 #include "raster/stream.h"
 

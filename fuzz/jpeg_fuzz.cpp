@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/read_jpeg.h"
+#include "io/jpeg/read_jpeg.h"
 #include "io/reader_guard.h"
 #include "raster/settings.h"
 

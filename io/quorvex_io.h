@@ -36,7 +36,7 @@ struct TQVOpenDialogArgs {
   std::string ExtendedFilters, Title, Filter;
   TIOFileType DefaultFilter = -1, LimitToFileType = -1;
 };
-// The open dialog lives in the dialog library (io/dialog/), which installs itself here;
+// The open dialog lives in the dialog library (dialog/), which installs itself here;
 // it returns the chosen full name or "" and sets the parameters' ImageIndex.
 using TQVOpenDialogFunc = std::function<std::string(TQuorvexIO& io, const TQVOpenDialogArgs& args)>;
 void QVSetOpenDialogFunc(TQVOpenDialogFunc func);

@@ -6,9 +6,9 @@
 #include "io/buffered_read_stream.h"
 #include "io/pending_readers.h"
 #include "io/quorvex_io.h"
-#include "io/read_bmp.h"
-#include "io/read_jpeg.h"
-#include "io/read_png.h"
+#include "io/bmp/read_bmp.h"
+#include "io/jpeg/read_jpeg.h"
+#include "io/png/read_png.h"
 #include "raster/bitmap.h"
 #include "raster/settings.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "io/dialog/open_dialog.h"
+#include "dialog/open_dialog.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialog.h"

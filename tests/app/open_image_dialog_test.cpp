@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "io/dialog/open_dialog.h"
+#include "dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "io/dialog/frame_strip.h"
-#include "io/dialog/interface_words.h"
-#include "io/dialog/open_dialog.h"
+#include "dialog/frame_strip.h"
+#include "dialog/interface_words.h"
+#include "dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 #include "io/registry.h"
 #include "io/io_params.h"

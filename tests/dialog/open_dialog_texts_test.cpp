@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/dialog/interface_words.h"
-#include "io/dialog/open_dialog_texts.h"
+#include "dialog/interface_words.h"
+#include "dialog/open_dialog_texts.h"
 #include "io/io_params.h"
 #include "io/registry.h"
 #include "platform/file_dialog.h"

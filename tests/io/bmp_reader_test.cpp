@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/quorvex_io.h"
-#include "io/read_bmp.h"
+#include "io/bmp/read_bmp.h"
 #include "raster/bitmap_rgba.h"
 #include "tests/io/io_test_util.h"
 

@@ -9,8 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "io/read_jpeg.h"
-#include "io/read_png.h"
+#include "io/jpeg/read_jpeg.h"
+#include "io/png/read_png.h"
 #include "raster/stream.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "io/read_jpeg.h"
+#include "io/jpeg/read_jpeg.h"
 #include "raster/color_cmyk.h"
 #include "raster/settings.h"
 #include "tests/io/codec_test_support.h"

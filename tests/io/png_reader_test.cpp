@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "io/read_png.h"
+#include "io/png/read_png.h"
 #include "raster/settings.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/support/test_support.h"

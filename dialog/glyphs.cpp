@@ -1,4 +1,4 @@
-#include "io/dialog/glyphs.h"
+#include "dialog/glyphs.h"
 
 namespace {
 constexpr uint32_t kInk = 0xFF202020, kGlass = 0xFFB8D8F0, kNone = 0x00000000;

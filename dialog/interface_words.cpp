@@ -1,4 +1,4 @@
-#include "io/dialog/interface_words.h"
+#include "dialog/interface_words.h"
 
 #include <clocale>
 #include <cstdlib>

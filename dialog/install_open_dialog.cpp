@@ -1,5 +1,5 @@
 // Linking this library makes the I/O component's ExecuteOpenDialog show this dialog.
-#include "io/dialog/open_dialog.h"
+#include "dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 
 void QVInstallOpenQuorvexDialog() {

@@ -1,4 +1,4 @@
-#include "io/jpeg_error.h"
+#include "io/jpeg/jpeg_error.h"
 
 #include <cstring>
 #include <string>

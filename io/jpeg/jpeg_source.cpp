@@ -1,4 +1,4 @@
-#include "io/jpeg_source.h"
+#include "io/jpeg/jpeg_source.h"
 
 #include <algorithm>
 

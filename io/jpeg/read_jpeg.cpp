@@ -2,7 +2,7 @@
 // markers, choose the output colour space and scale, decode rows straight into the bitmap
 // where the layout allows (through a row buffer where colours must be converted), then
 // release the library, apply the colour profile and turn the image upright when asked.
-#include "io/read_jpeg.h"
+#include "io/jpeg/read_jpeg.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,10 +13,10 @@
 
 #include "io/color_lcms.h"
 #include "io/detect.h"
-#include "io/exif_orientation.h"
-#include "io/jpeg_error.h"
-#include "io/jpeg_markers.h"
-#include "io/jpeg_source.h"
+#include "io/jpeg/exif_orientation.h"
+#include "io/jpeg/jpeg_error.h"
+#include "io/jpeg/jpeg_markers.h"
+#include "io/jpeg/jpeg_source.h"
 #include "io/reader_guard.h"
 #include "raster/color_cmyk.h"
 #include "raster/settings.h"

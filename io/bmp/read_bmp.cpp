@@ -3,14 +3,14 @@
 // (12: OS/2 core header; anything else: the Windows header, of which 64 bytes are used),
 // the bit-field masks, the colour table, and rows padded to 4 bytes, stored bottom-up
 // unless the height is negative.
-#include "io/read_bmp.h"
+#include "io/bmp/read_bmp.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "io/read_bmp_format.h"
+#include "io/bmp/read_bmp_format.h"
 #include "io/reader_guard.h"
 #include "raster/settings.h"
 

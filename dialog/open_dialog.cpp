@@ -1,4 +1,4 @@
-#include "io/dialog/open_dialog.h"
+#include "dialog/open_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "io/detect.h"
-#include "io/dialog/frame_strip.h"
-#include "io/dialog/glyphs.h"
-#include "io/dialog/interface_words.h"
+#include "dialog/frame_strip.h"
+#include "dialog/glyphs.h"
+#include "dialog/interface_words.h"
 #include "io/quorvex_io.h"
 #include "io/registry.h"
 #include "platform/core/colors.h"

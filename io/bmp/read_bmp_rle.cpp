@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "io/read_bmp_format.h"
+#include "io/bmp/read_bmp_format.h"
 
 namespace bmp {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/dialog/open_dialog_texts.h"
+#include "dialog/open_dialog_texts.h"
 #include "io/file_types.h"
 #include "platform/file_dialog.h"
 #include "raster/qvtypes.h"

@@ -1,4 +1,4 @@
-#include "io/dialog/frame_strip.h"
+#include "dialog/frame_strip.h"
 
 #include <algorithm>
 

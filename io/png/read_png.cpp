@@ -2,7 +2,7 @@
 // data, ask the library for the transformations that give the bitmap's layout, then read
 // row by row (pass by pass for interlaced images) straight into the bitmap, through a
 // buffer only where alpha must be split off or 1-bit palette indices looked up.
-#include "io/read_png.h"
+#include "io/png/read_png.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io/buffered_read_stream.h"
-#include "io/png_callbacks.h"
+#include "io/png/png_callbacks.h"
 #include "io/reader_guard.h"
 #include "raster/settings.h"
 

@@ -1,4 +1,4 @@
-#include "io/jpeg_markers.h"
+#include "io/jpeg/jpeg_markers.h"
 
 #include <cstring>
 #include <map>

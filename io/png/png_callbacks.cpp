@@ -1,4 +1,4 @@
-#include "io/png_callbacks.h"
+#include "io/png/png_callbacks.h"
 
 #include <csetjmp>
 

@@ -1,10 +1,10 @@
-#include "io/dialog/open_dialog_texts.h"
+#include "dialog/open_dialog_texts.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "io/dialog/interface_words.h"
+#include "dialog/interface_words.h"
 #include "io/io_params.h"
 #include "io/registry.h"
 
