@@ -3,12 +3,18 @@
 // target's image only when the read succeeded, so a failed read shows nothing half-done.
 #include <cstring>
 
-#include "io/buffered_read_stream.h"
-#include "io/pending_readers.h"
-#include "io/quorvex_io.h"
 #include "io/bmp/read_bmp.h"
+#include "io/buffered_read_stream.h"
+#include "io/gif/read_gif.h"
+#include "io/ico/read_ico.h"
 #include "io/jpeg/read_jpeg.h"
+#include "io/pcx/read_pcx.h"
 #include "io/png/read_png.h"
+#include "io/pnm/read_pxm.h"
+#include "io/quorvex_io.h"
+#include "io/tga/read_tga.h"
+#include "io/tiff/read_tiff.h"
+#include "io/wbmp/read_wbmp.h"
 #include "raster/bitmap.h"
 #include "raster/settings.h"
 

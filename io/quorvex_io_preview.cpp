@@ -1,12 +1,18 @@
 // Reading only the parameters of an image (the readers' preview mode), for the open
 // dialog's information lines. Nothing here raises to the caller.
-#include "io/buffered_read_stream.h"
-#include "io/pending_readers.h"
-#include "io/quorvex_io.h"
 #include "io/bmp/read_bmp.h"
+#include "io/buffered_read_stream.h"
+#include "io/gif/read_gif.h"
+#include "io/ico/read_ico.h"
 #include "io/jpeg/read_jpeg.h"
+#include "io/pcx/read_pcx.h"
 #include "io/png/read_png.h"
+#include "io/pnm/read_pxm.h"
+#include "io/quorvex_io.h"
 #include "io/registry.h"
+#include "io/tga/read_tga.h"
+#include "io/tiff/read_tiff.h"
+#include "io/wbmp/read_wbmp.h"
 #include "io/wide_file_stream.h"
 #include "raster/bitmap.h"
 
