@@ -9,7 +9,7 @@
 
 #include "raster/bitmap.h"
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
+#include "view/core/layers_file_format.h"
 
 namespace {
 

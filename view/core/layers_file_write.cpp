@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
-#include "view/quorvex_view.h"
+#include "view/core/layers_file_format.h"
+#include "view/core/layer_stack.h"
 
-void TQuorvexView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
+void TQVLayerStack::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
   // Refused before the file is created, so that an existing file is not emptied for nothing.
   CheckLayersStorageCode(CompressionFormat);
   TFileStream stream(FileName, TFileStream::fmCreate);
   LayersSaveToStream(&stream, CompressionFormat);
 }
 
-void TQuorvexView::CheckLayersStorageCode(int32_t code) {
+void TQVLayerStack::CheckLayersStorageCode(int32_t code) {
   if (code == kLayersStoreZlib || code == kLayersStoreRaw) return;
   // Any other code stores each bitmap as an image file of that type, which needs an image
   // writer; this program reads images but writes none.
@@ -22,7 +22,7 @@ void TQuorvexView::CheckLayersStorageCode(int32_t code) {
                      std::to_string(code == 1 ? 8 : code) + ") cannot be written: no image writer");
 }
 
-void TQuorvexView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat) {
+void TQVLayerStack::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat) {
   if (Stream == nullptr) return;
   CheckLayersStorageCode(CompressionFormat);
   StoreWorkingBitmap();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "view/view_layer.h"
+#include "view/core/layer.h"
 
 class TStream;
 class TQVBitmap;

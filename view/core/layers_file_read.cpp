@@ -11,8 +11,8 @@
 #include "io/detect.h"
 #include "io/quorvex_io.h"
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
-#include "view/quorvex_view.h"
+#include "view/core/layers_file_format.h"
+#include "view/core/layer_stack.h"
 
 namespace {
 
@@ -30,24 +30,24 @@ int32_t ReadInt32(const uint8_t* p) {
 
 }  // namespace
 
-bool TQuorvexView::LayersLoadFromFile(const std::string& FileName) {
+bool TQVLayerStack::LayersLoadFromFile(const std::string& FileName) {
   // Opening raises the file-open error for a missing or unreadable file; other readers may
   // share the file, writers may not.
   TFileStream stream(FileName, TFileStream::fmOpenRead, true);
   return LayersLoadFromStream(&stream);
 }
 
-void TQuorvexView::FinishLayersLoad() {
-  if (fIO != nullptr) {
+void TQVLayerStack::FinishLayersLoad() {
+  if (TQuorvexIO* io = LayersIO()) {
     TQVBitmap* background = fLayers[0]->Bitmap;
     const int32_t w = background ? background->Width() : 0, h = background ? background->Height() : 0;
-    fIO->Params().Width = fIO->Params().OriginalWidth = w;
-    fIO->Params().Height = fIO->Params().OriginalHeight = h;
+    io->Params().Width = io->Params().OriginalWidth = w;
+    io->Params().Height = io->Params().OriginalHeight = h;
   }
-  Update();
+  LayersUpdate(false);
 }
 
-std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
+std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
                                                           bool isMask) {
   auto bitmap = std::make_unique<TQVBitmap>();
   const std::string name = "layer " + std::to_string(layer);
@@ -72,7 +72,8 @@ std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32
   TQuorvexIO io;
   io.SetAttachedQVBitmap(bitmap.get());
   // A mask keeps its stored pixel format.
-  io.SetNativePixelFormat(isMask || (fIO != nullptr && fIO->NativePixelFormat()));
+  TQuorvexIO* viewIO = LayersIO();
+  io.SetNativePixelFormat(isMask || (viewIO != nullptr && viewIO->NativePixelFormat()));
   if (!io.LoadFromStream(stream, type) || bitmap->IsEmpty()) {
     const std::string why = io.LastError().empty() ? "unreadable" : io.LastError();
     TLayersInput::Damaged(name + ": the stored image cannot be read: " + why);
@@ -80,7 +81,7 @@ std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32
   return bitmap;
 }
 
-bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
+bool TQVLayerStack::LayersLoadFromStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   uint8_t header[kLayersFileHeaderSize] = {};
   const int64_t got = Stream->Read(header, sizeof(header));
@@ -130,7 +131,7 @@ bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
   // The settings go in once every layer exists, so that adding a layer (which deselects the
   // others) does not undo the selection the file stores.
   for (int32_t q = 0; q < count; ++q) LayersApplyRecord(staged[q].record, version, *fLayers[q]);
-  CallBitmapChangeEvents();
+  LayersBitmapChanged();
   FinishLayersLoad();
   return true;
 }
