@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "raster/bitmap.h"
+
 // Total physical memory in bytes, or -1 when it cannot be read.
 int64_t QVTotalPhysicalMemory();
 
@@ -23,3 +25,7 @@ void QVSystemFree(void* block, size_t size);
 // fragment and file fallbacks can be exercised on any machine. -1 (default) means no limit.
 void QVSetOneBlockLimit(int64_t bytes);
 int64_t QVOneBlockLimit();
+
+// Whether the platform-bitmap location holds the format exactly as it is (it refuses qv32f,
+// qvCMYK, qv48RGB and qvCIELab and keeps qv16g as qv8g).
+bool QVPlatformHoldsAsStored(TQVPixelFormat format);

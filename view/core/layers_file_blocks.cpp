@@ -1,82 +1,22 @@
 // Bitmap blocks of the layers file: the raw stream form of a bitmap, as it is (code -2) or
-// as a zlib stream (code -1).
+// as a zlib stream (code -1). Rows go between the file and the bitmap's own storage through
+// a window onto the block or a zlib stream inflated or deflated on the way, so a block never
+// has a whole-size buffer of its own.
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
 
 #include "raster/bitmap.h"
+#include "raster/storage.h"
 #include "raster/stream.h"
 #include "view/core/layers_file_format.h"
+#include "view/core/layers_file_streams.h"
 
 namespace {
 
-// Bytes the raw form whose first bytes are `head` can take at most (with an alpha channel),
-// 0 while `head` is too short to tell, and -1 when the header describes no bitmap (the raw
-// loader then rejects it; nothing more needs inflating).
-int64_t RawFormLimit(const std::vector<uint8_t>& head, size_t available) {
-  auto i32 = [&](size_t at) {
-    int32_t v;
-    std::memcpy(&v, head.data() + at, sizeof(v));
-    return v;
-  };
-  if (available < 20) return 0;
-  const int32_t paletteCount = i32(16);
-  if (paletteCount < 0 || paletteCount > 256) return -1;
-  const size_t fixed = 75 + size_t{3} * static_cast<size_t>(paletteCount);
-  if (available < fixed) return 0;
-  const int32_t width = i32(20 + 3 * static_cast<size_t>(paletteCount));
-  const int32_t height = i32(24 + 3 * static_cast<size_t>(paletteCount));
-  const uint8_t format = head[28 + 3 * static_cast<size_t>(paletteCount)];
-  const int32_t alignment = i32(71 + 3 * static_cast<size_t>(paletteCount));
-  if (width < 0 || height < 0 || format >= QV_PIXEL_FORMAT_COUNT || alignment < 8 || alignment % 8 != 0)
-    return -1;
-  const int64_t rowLen = QVBitmapRowLen(width, QVPixelFormat2BitCount(static_cast<TQVPixelFormat>(format)), alignment);
-  const int64_t alphaRowLen = QVBitmapRowLen(width, 8, 32);
-  const int64_t perRow = rowLen + alphaRowLen;
-  if (height > 0 && perRow > (std::numeric_limits<int64_t>::max() / 2) / height)
-    return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(fixed) + perRow * height + 2;
-}
-
-// Inflates a zlib stream. The output grows only as the data really decompresses and may not
-// outgrow what the raw form's own header allows, so neither a lying header nor a stream that
-// decompresses without end makes it allocate beyond what the image can need. A stream that
-// stops before its end is damaged.
-std::vector<uint8_t> Inflate(const std::vector<uint8_t>& block, int32_t layer) {
-  const std::string name = "layer " + std::to_string(layer) + ": compressed bitmap";
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EQVException("zlib cannot be started");
-  struct TEnd {
-    z_stream& z;
-    ~TEnd() { inflateEnd(&z); }
-  } end{z};
-  std::vector<uint8_t> out;
-  // Blocks are at most 4 GiB - 1 bytes (their size is 32-bit), which zlib takes in one go.
-  z.next_in = const_cast<Bytef*>(block.data());
-  z.avail_in = static_cast<uInt>(block.size());
-  int64_t limit = 0;
-  size_t produced = 0;
-  for (;;) {
-    const size_t want = std::min<size_t>(std::max<size_t>(65536, produced), std::numeric_limits<uInt>::max());
-    out.resize(produced + want);
-    z.next_out = out.data() + produced;
-    z.avail_out = static_cast<uInt>(want);
-    const int ret = inflate(&z, Z_NO_FLUSH);
-    produced = out.size() - z.avail_out;
-    if (ret == Z_STREAM_END) break;
-    if (ret == Z_BUF_ERROR || (ret == Z_OK && z.avail_in == 0 && z.avail_out != 0))
-      TLayersInput::Damaged(name + " is cut short");
-    if (ret != Z_OK) TLayersInput::Damaged(name + ": " + (z.msg ? std::string(z.msg) : "error " + std::to_string(ret)));
-    if (limit == 0) limit = RawFormLimit(out, produced);
-    if (limit < 0) TLayersInput::Damaged(name + " does not hold a bitmap");
-    if (limit > 0 && static_cast<int64_t>(produced) > limit)
-      TLayersInput::Damaged(name + " holds more than its bitmap");
-  }
-  out.resize(produced);
-  return out;
+std::string LayerName(int32_t layer) {
+  return "layer " + std::to_string(layer);
 }
 
 bool IsGreyFormat(TQVPixelFormat format) {
@@ -85,45 +25,62 @@ bool IsGreyFormat(TQVPixelFormat format) {
 
 }  // namespace
 
-std::vector<uint8_t> LayersEncodeBitmap(TQVBitmap& bitmap, int32_t code) {
-  TMemoryStream raw;
-  bitmap.SaveRAWToBufferOrStream(nullptr, &raw, true);
-  std::vector<uint8_t> bytes = std::move(raw.Data());
-  bytes.resize(static_cast<size_t>(raw.Position()));
-  if (code == kLayersStoreRaw) return bytes;
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<uint8_t> packed(size);
-  if (compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw EQVException("Cannot compress a layer bitmap");
-  packed.resize(size);
-  return packed;
-}
-
-void LayersDecodeBitmap(const std::vector<uint8_t>& block, int32_t code, int32_t layer, TQVBitmap& bitmap) {
-  const std::vector<uint8_t> inflated = code == kLayersStoreZlib ? Inflate(block, layer) : std::vector<uint8_t>{};
-  const std::vector<uint8_t>& raw = code == kLayersStoreZlib ? inflated : block;
-  if (!bitmap.LoadRAWFromBuffer(raw.data(), static_cast<int64_t>(raw.size())))
-    TLayersInput::Damaged("layer " + std::to_string(layer) + ": the bitmap data is not a whole bitmap");
-}
-
-// Moves a decoded bitmap into a layer's bitmap object. A bitmap kept as a platform bitmap
-// holds only the formats the platform can draw; other formats are converted to one it holds
-// rather than written into storage that refused them, and a bitmap the platform refuses
-// even then moves to ordinary storage.
-void LayersTakeDecodedBitmap(TQVBitmap& decoded, TQVBitmap* target) {
-  if (target->Location() != qvTBitmap || decoded.IsEmpty()) {
-    // An empty stored bitmap empties the layer's, which keeps its place of storage.
-    const TQVLocation location = target->Location();
-    const bool empty = decoded.IsEmpty();
-    decoded.SwitchTo(target);
-    if (empty) target->SetLocation(location);
-    return;
+bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer,
+                     TQVBitmap& bitmap) {
+  if (code == kLayersStoreRaw) {
+    TStreamWindow block(stream, size);
+    return bitmap.LoadRAWFromBufferOrStream(nullptr, &block);
   }
-  target->Assign(&decoded);
-  if (!target->IsEmpty()) return;
-  decoded.ConvertToPixelFormat(IsGreyFormat(decoded.PixelFormat()) ? qv8g : qv24RGB);
-  target->Assign(&decoded);
-  if (!target->IsEmpty()) return;
-  target->SetLocation(qvFile);
+  TInflateStream block(stream, size, LayerName(layer) + ": the compressed bitmap");
+  if (!bitmap.LoadRAWFromBufferOrStream(nullptr, &block)) return false;
+  block.Finish();
+  return true;
+}
+
+void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer) {
+  const auto tooLarge = [layer] {
+    return EQVException("Layer " + std::to_string(layer) + " is too large for a layers file");
+  };
+  // Known before anything is written when the block is stored as it is.
+  if (code == kLayersStoreRaw && bitmap.CalcRAWSize() > std::numeric_limits<uint32_t>::max())
+    throw tooLarge();
+  const int64_t sizeAt = stream.Position();
+  LayersWriteValue<uint32_t>(stream, 0);
+  int64_t size = 0;
+  if (code == kLayersStoreRaw) {
+    bitmap.SaveRAWToBufferOrStream(nullptr, &stream, true);
+    size = stream.Position() - sizeAt - 4;
+  } else {
+    TDeflateStream block(stream, Z_DEFAULT_COMPRESSION);
+    bitmap.SaveRAWToBufferOrStream(nullptr, &block, false);
+    size = block.Finish();
+  }
+  if (size > std::numeric_limits<uint32_t>::max()) throw tooLarge();
+  const int64_t end = stream.Position();
+  stream.SetPosition(sizeAt);
+  LayersWriteValue<uint32_t>(stream, static_cast<uint32_t>(size));
+  stream.SetPosition(end);
+}
+
+// Moves a decoded bitmap into a layer's bitmap object, which keeps its change handler. A
+// layer kept as a platform bitmap holds only the formats the platform can draw: other formats
+// are converted to one it holds rather than written into storage that refused them, and a
+// bitmap the platform refuses even then, or one too large for it, moves to ordinary storage.
+void LayersTakeDecodedBitmap(TQVBitmap& decoded, TQVBitmap* target) {
+  const TNotifyEvent onChanged = target->OnChanged;
+  const bool convert = target->Location() == qvTBitmap && decoded.Location() != qvTBitmap &&
+                       !decoded.IsEmpty() && !QVPlatformHoldsAsStored(decoded.PixelFormat());
+  if (convert) {
+    target->Assign(&decoded);
+    if (!target->IsEmpty()) return;
+    decoded.ConvertToPixelFormat(IsGreyFormat(decoded.PixelFormat()) ? qv8g : qv24RGB);
+    target->Assign(&decoded);
+    if (!target->IsEmpty()) return;
+  }
+  // An empty stored bitmap empties the layer's, which keeps its place of storage.
+  const TQVLocation location = target->Location();
+  const bool empty = decoded.IsEmpty();
   decoded.SwitchTo(target);
+  if (empty) target->SetLocation(location);
+  target->OnChanged = onChanged;
 }

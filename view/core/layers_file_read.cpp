@@ -48,15 +48,28 @@ void TQVLayerStack::FinishLayersLoad() {
 }
 
 std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
-                                                          bool isMask) {
+                                                           bool isMask) {
   auto bitmap = std::make_unique<TQVBitmap>();
   const std::string name = "layer " + std::to_string(layer);
   if (code == kLayersStoreZlib || code == kLayersStoreRaw) {
     const uint32_t size = in.Value<uint32_t>(name + ": bitmap size");
     if (size > in.Remaining()) TLayersInput::Damaged(name + ": the bitmap is longer than the file");
-    std::vector<uint8_t> block(size);
-    in.Bytes(block.data(), size, name + ": bitmap");
-    LayersDecodeBitmap(block, code, layer, *bitmap);
+    TStream& stream = in.Stream();
+    const int64_t start = in.Position();
+    // The rows go straight into the storage the layer keeps: platform bitmaps when the view
+    // keeps its layers there. The platform refuses some formats; those are read again into
+    // ordinary storage and converted as they join the view.
+    if (fQVBitmap != nullptr && !fQVBitmap->IsVirtual() && fQVBitmap->Location() == qvTBitmap)
+      bitmap->SetLocation(qvTBitmap);
+    bool read = LayersReadBlock(stream, size, code, layer, *bitmap);
+    if (!read && bitmap->Location() == qvTBitmap) {
+      bitmap = std::make_unique<TQVBitmap>();
+      stream.SetPosition(start);
+      read = LayersReadBlock(stream, size, code, layer, *bitmap);
+    }
+    if (!read)
+      TLayersInput::Damaged(name + ": the bitmap cannot be read (its data is not a whole bitmap, or there is not "
+                                   "enough memory for it)");
     return bitmap;
   }
   // An image file of the I/O component's types. A layers file (or one of the view's other

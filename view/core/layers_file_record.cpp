@@ -64,7 +64,7 @@ void TLayersInput::Resync() {
 }
 
 void LayersWriteBytes(TStream& stream, const void* data, int64_t count) {
-  if (count > 0 && !stream.WriteExact(data, count)) throw EQVException("Cannot write the layers file");
+  QVWriteOrRaise(stream, data, count, "the layers file");
 }
 
 void LayersWriteString(TStream& stream, const std::string& value) {
