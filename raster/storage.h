@@ -20,6 +20,10 @@ std::string QVTempFolder();
 // Blocks of the system allocator (whole pages, zeroed). nullptr when refused.
 void* QVSystemAlloc(size_t size);
 void QVSystemFree(void* block, size_t size);
+// Bytes the system allocator has handed out since the program started (the storage of
+// bitmaps of 1 MiB and more, and fragments), so that tests can tell how often an operation
+// allocates its result.
+int64_t QVSystemAllocatedTotal();
 
 // One-block allocations larger than this many bytes fail as if memory were short, so the
 // fragment and file fallbacks can be exercised on any machine. -1 (default) means no limit.

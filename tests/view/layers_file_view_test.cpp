@@ -1,5 +1,6 @@
 // The layers file as the window's view reads it: the I/O component's size parameters follow
-// layer 0, and layers kept as platform bitmaps hold only what the platform can draw.
+// layer 0, layers kept as platform bitmaps hold only what the platform can draw, and layers
+// kept in temporary files are painted, turned and saved as layers in memory are.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,10 @@
 #include "io/quorvex_io.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "raster/settings.h"
+#include "tests/raster/raster_test_util.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
 #include "view/quorvex_vect.h"
@@ -80,6 +85,80 @@ TEST(LayersFilePlatformBitmaps, StoredFormatsTheLayerStorageCannotHold) {
       }
     }
   }
+}
+
+// What a shown view paints, turns and saves after loading `file`, with every bitmap larger
+// than `minFileSize` bytes kept in a temporary file (-1: the automatic limit).
+struct TShown {
+  std::vector<Bytes> paints;
+  Bytes saved;
+  TQVLocation background = qvMemory;
+};
+
+Bytes BackBuffer(TQuorvexView& view) {
+  Application->ProcessMessages();
+  TQVBitmap* buffer = view.BackBufferBitmap();
+  Bytes bytes;
+  if (buffer == nullptr) return bytes;
+  for (int32_t y = 0; y < buffer->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(buffer->Scanline(y));
+    bytes.insert(bytes.end(), row, row + 3 * buffer->Width());
+  }
+  return bytes;
+}
+
+TShown ShowLayers(const Bytes& file, int64_t minFileSize) {
+  rastertest::SettingsGuard guard;
+  QVGlobalSettings().DefMinFileSize = minFileSize;
+  TShown shown;
+  TForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto* view = new TQuorvexVect(&form);
+  view->BeginLoading();
+  view->SetBounds(0, 0, 400, 300);
+  view->Loaded();
+  // As after "Open Image" has read an image: the layers are kept in ordinary storage.
+  view->SetLegacyBitmap(false);
+  form.Show();
+  TMemoryStream in(file);
+  EXPECT_TRUE(view->LayersLoadFromStream(&in));
+  shown.background = view->GetLayer(0)->Bitmap->Location();
+  view->Fit();
+  shown.paints.push_back(BackBuffer(*view));
+  // Layer 1 turned over the background, then baked as leaving rotation mode does.
+  view->GetLayer(1)->SetRotate(30);
+  view->Update();
+  shown.paints.push_back(BackBuffer(*view));
+  view->LayersFixRotations(-1);
+  view->Update();
+  shown.paints.push_back(BackBuffer(*view));
+  TMemoryStream out;
+  view->LayersSaveToStream(&out, -1);
+  shown.saved = out.Data();
+  return shown;
+}
+
+TEST(LayersFileOnTheView, LayersInTemporaryFilesPaintTurnAndSaveAsLayersInMemory) {
+  TQVLayerStack stack;
+  std::unique_ptr<TQVBitmap> background(Coded(300, 200, 5, false));
+  stack.QVBitmap()->Assign(background.get());
+  stack.LayersAdd(Coded(60, 40, 9, true), false);
+  stack.GetLayer(1)->SetPosX(50);
+  stack.GetLayer(1)->SetPosY(30);
+  TMemoryStream file;
+  stack.LayersSaveToStream(&file, -1);
+
+  const TShown inMemory = ShowLayers(file.Data(), -1);
+  const TShown inFiles = ShowLayers(file.Data(), 4096);
+  EXPECT_EQ(inMemory.background, qvMemory);
+  EXPECT_EQ(inFiles.background, qvFile);
+  ASSERT_EQ(inFiles.paints.size(), inMemory.paints.size());
+  for (size_t i = 0; i < inMemory.paints.size(); ++i) {
+    EXPECT_FALSE(inMemory.paints[i].empty());
+    EXPECT_TRUE(inFiles.paints[i] == inMemory.paints[i]) << "paint " << i;
+  }
+  EXPECT_FALSE(inMemory.paints[0] == inMemory.paints[1]) << "the turn shows";
+  EXPECT_TRUE(inFiles.saved == inMemory.saved);
 }
 
 }  // namespace
