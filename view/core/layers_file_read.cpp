@@ -1,8 +1,9 @@
-// Reading a layers file into the view.
+// Reading a layers file into the stack.
 //
-// The whole file is read and checked first, every bitmap decoded into a bitmap of its own;
-// only then are the view's layers replaced. A damaged file therefore raises one clear error
-// and leaves the view exactly as it was.
+// The whole file is read and checked first, every bitmap decoded straight into a bitmap of
+// its own (the one the layer then keeps); only then are the layers replaced. A damaged file
+// therefore raises one clear error and leaves the layers exactly as they were, and memory
+// holds the old layers and the new ones, nothing more.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,8 +12,8 @@
 #include "io/detect.h"
 #include "io/quorvex_io.h"
 #include "raster/stream.h"
-#include "view/core/layers_file_format.h"
 #include "view/core/layer_stack.h"
+#include "view/core/layers_file_format.h"
 
 namespace {
 
@@ -40,15 +41,16 @@ bool TQVLayerStack::LayersLoadFromFile(const std::string& FileName) {
 void TQVLayerStack::FinishLayersLoad() {
   if (TQuorvexIO* io = LayersIO()) {
     TQVBitmap* background = fLayers[0]->Bitmap;
-    const int32_t w = background ? background->Width() : 0, h = background ? background->Height() : 0;
+    const int32_t w = background ? background->Width() : 0,
+                  h = background ? background->Height() : 0;
     io->Params().Width = io->Params().OriginalWidth = w;
     io->Params().Height = io->Params().OriginalHeight = h;
   }
   LayersUpdate(false);
 }
 
-std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
-                                                           bool isMask) {
+std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int32_t code,
+                                                          int32_t layer, bool isMask) {
   auto bitmap = std::make_unique<TQVBitmap>();
   const std::string name = "layer " + std::to_string(layer);
   if (code == kLayersStoreZlib || code == kLayersStoreRaw) {
@@ -68,8 +70,10 @@ std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int3
       read = LayersReadBlock(stream, size, code, layer, *bitmap);
     }
     if (!read)
-      TLayersInput::Damaged(name + ": the bitmap cannot be read (its data is not a whole bitmap, or there is not "
-                                   "enough memory for it)");
+      TLayersInput::Damaged(
+          name +
+          ": the bitmap cannot be read (its data is not a whole bitmap, or there is not "
+          "enough memory for it)");
     return bitmap;
   }
   // An image file of the I/O component's types. A layers file (or one of the view's other
@@ -98,7 +102,7 @@ bool TQVLayerStack::LayersLoadFromStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   uint8_t header[kLayersFileHeaderSize] = {};
   const int64_t got = Stream->Read(header, sizeof(header));
-  // Anything but the magic: nothing else is read and the view stays as it was.
+  // Anything but the magic: nothing else is read and the layers stay as they were.
   if (got < 13 || std::memcmp(header, kLayersFileMagic, 13) != 0) return false;
   if (got < kLayersFileHeaderSize) TLayersInput::Damaged("the header is cut short");
   const int32_t version = ReadInt32(header + 13);
@@ -121,13 +125,14 @@ bool TQVLayerStack::LayersLoadFromStream(TStream* Stream) {
   for (int32_t q = 0; q < count; ++q) {
     const uint64_t offset = staged[q].offset;
     const std::string name = "layer " + std::to_string(q) + ": bitmap offset";
-    if (offset > static_cast<uint64_t>(in.Size())) TLayersInput::Damaged(name + " lies past the end of the file");
+    if (offset > static_cast<uint64_t>(in.Size()))
+      TLayersInput::Damaged(name + " lies past the end of the file");
     in.Seek(static_cast<int64_t>(offset), name);
     const bool isMask = version >= 3 && staged[q].record.IsMask;
     staged[q].bitmap = ReadLayerBitmap(in, code, q, isMask);
   }
 
-  // Everything was read: the stored stack replaces the view's.
+  // Everything was read: the stored stack replaces this one.
   for (int32_t i = LayersCount() - 1; i >= 1; --i) LayersRemove(i);
   SetLayersCurrent(0);
   for (int32_t q = 0; q < count; ++q) {

@@ -29,9 +29,19 @@ class TReplacingFile {
       const std::filesystem::path resolved = std::filesystem::canonical(target_, error);
       if (!error) target_ = resolved.string();
     }
-    struct stat existing{};
+    struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) throw EFOpenError(QVFileOpenErrorMessage(fileName, EISDIR));
+    if (exists && S_ISDIR(existing.st_mode))
+      throw EFOpenError(QVFileOpenErrorMessage(fileName, EISDIR));
+    // A device is written as it is; only files are replaced. The block offsets are filled in
+    // afterwards, so a pipe, which cannot go back, is refused before anything is written.
+    if (exists && !S_ISREG(existing.st_mode)) {
+      stream_ = std::make_unique<TFileStream>(target_, TFileStream::fmCreate);
+      if (::lseek(stream_->Handle(), 0, SEEK_CUR) < 0)
+        throw EFOpenError(QVFileOpenErrorMessage(fileName, errno));
+      committed_ = true;
+      return;
+    }
     std::random_device seed;
     int fd = -1;
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
@@ -50,7 +60,7 @@ class TReplacingFile {
   }
   ~TReplacingFile() {
     stream_.reset();
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
   }
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
@@ -59,6 +69,7 @@ class TReplacingFile {
 
   // The data reaches the disk before the name moves to it.
   void Commit() {
+    if (temp_.empty()) return;
     if (::fsync(stream_->Handle()) != 0) RaiseSystemError();
     stream_.reset();
     if (::rename(temp_.c_str(), target_.c_str()) != 0) RaiseSystemError();
@@ -85,7 +96,8 @@ void TQVLayerStack::LayersSaveToFile(const std::string& FileName, int32_t Compre
     LayersSaveToStream(&file.Stream(), CompressionFormat);
     file.Commit();
   } catch (const EQVException& e) {
-    throw EQVException(std::string(e.what()) + "; \"" + QVExpandFileName(FileName) + "\" is left as it was");
+    throw EQVException(std::string(e.what()) + "; \"" + QVExpandFileName(FileName) +
+                       "\" is left as it was");
   }
 }
 

@@ -1,13 +1,14 @@
 // The layers file and where layer bitmaps are kept: every pixel format and row alignment
 // round trips through both block codes; a declared size the data cannot hold, data that
 // stops half-way and memory that runs out half-way all leave the stack as it was; a save the
-// disk cannot take leaves the old file whole; and bitmaps kept in temporary files load, turn
-// and save like bitmaps in memory.
+// disk cannot take leaves the old file whole while a device is written in place; and bitmaps kept
+// in temporary files load, turn and save like bitmaps in memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -245,6 +246,29 @@ TEST_F(LayersStorageTest, ASaveTheDiskCannotTakeLeavesTheOldFileWhole) {
   EXPECT_EQ(folder.Entries(), 1u);
   // A folder that does not exist gives the open error of the file.
   EXPECT_THROW(stack.LayersSaveToFile(folder / "missing/x.lyr", -1), EFOpenError);
+}
+
+TEST_F(LayersStorageTest, ADeviceIsWrittenInPlaceAndAPipeRefused) {
+  // The null device takes the file as it is and stays a device.
+  stack.LayersSaveToFile("/dev/null", -1);
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  // A pipe cannot go back to fill in the block offsets: refused, and left a pipe.
+  TFolder folder;
+  const std::string path = folder / "pipe.lyr";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string message;
+  try {
+    stack.LayersSaveToFile(path, -1);
+  } catch (const EFOpenError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, QVFileOpenErrorMessage(path, ESPIPE));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
+  EXPECT_EQ(folder.Entries(), 1u) << "no temporary file is left beside it";
 }
 
 TEST_F(LayersStorageTest, BitmapsInTemporaryFilesLoadTurnAndSaveLikeBitmapsInMemory) {
