@@ -1,6 +1,4 @@
 // Mouse release over the view: the end of a layer drag, and click selection in rotation mode.
-#include <algorithm>
-
 #include "view/quorvex_view.h"
 
 void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
@@ -16,12 +14,10 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
       fDrag.LayerMoved = false;
       Invalidate();
     }
-    TPoint releaseClamped = Point(x, y);
-    if (fLayersCurrent >= 0 && fLayersCurrent < LayersCount()) {
-      const TRect& box = fLayers[fLayersCurrent]->ClientAreaBox;
-      releaseClamped = Point(std::clamp(x, box.Left, std::max(box.Left, box.Right + 1)),
-                             std::clamp(y, box.Top, std::max(box.Top, box.Bottom + 1)));
-    }
+    const TPoint releaseClamped =
+        fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
+            ? QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox)
+            : Point(x, y);
     if (fDrag.RotatingLayer >= 0) {
       fDrag.RotatingLayer = -1;
       if (!(releaseClamped == fDrag.PressClamped)) DoLayerNotify(fLayersCurrent, qvlRotated);
@@ -29,6 +25,7 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
     } else if (fDrag.RotationCenterLayer >= 0) {
       fDrag.RotationCenterLayer = -1;
     }
+    if (fDrag.ResizingGrip != qvNone) EndResizing(releaseClamped);
     const bool shift = Shift.Contains(ssShift);
     // A Shift-click that the press already toggled is not toggled back here.
     const bool toggled = shift && fDrag.PressToggledSelection;
@@ -56,6 +53,7 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
 void TQuorvexView::CaptureChanged() {
   // The capture was taken away (an error box): no drag may outlive it.
   fDrag.RotatingLayer = fDrag.RotationCenterLayer = fDrag.MovingLayer = -1;
+  fDrag.ResizingGrip = qvNone;
   fHintText.clear();
   RestoreCursor();
 }
