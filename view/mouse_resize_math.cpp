@@ -33,6 +33,35 @@ double ClampPosition(Extended position) {
       std::clamp<Extended>(position, -kQVMaxLayerPosition, kQVMaxLayerPosition));
 }
 
+// One axis of a layer (position and size, updated in place) divided by the factor about the
+// current layer's start edge, or its end edge (start + size) when anchoredAtEnd. A layer 1
+// pixel across, before or after, keeps its place.
+void ScaleAxis(double& pos, double& size, Extended currentPos, Extended currentSize,
+               Extended factor, bool anchoredAtEnd) {
+  const double newSize = ScaledSize(size, factor);
+  if (newSize > 1 && size > 1) {
+    const Extended end = currentPos + currentSize;
+    pos = anchoredAtEnd
+              ? ClampPosition(static_cast<double>(
+                                  end - (end - (pos + static_cast<Extended>(size))) / factor) -
+                              static_cast<Extended>(newSize))
+              : ClampPosition(currentPos + (pos - currentPos) / factor);
+  }
+  size = newSize;
+}
+
+// One axis multiplied by the factor about its centre; 0 gives 1 pixel, not a number nothing.
+void SizeAxisAboutCentre(double& pos, double& size, double factor) {
+  if (std::isnan(factor)) return;
+  const double newSize =
+      factor == 0 ? 1.0
+                  : static_cast<double>(std::clamp<Extended>(static_cast<Extended>(factor) * size,
+                                                             1, kQVMaxLayerDisplaySize));
+  if (newSize > 1 && size > 1)
+    pos = ClampPosition(static_cast<Extended>(pos) + (static_cast<Extended>(size) - newSize) / 2);
+  size = newSize;
+}
+
 }  // namespace
 
 bool QVKeepAspectRatio(TQVLayersResizeAspectRatio mode, TQVGrip grip, bool altDown) {
@@ -136,53 +165,19 @@ TQVResizeFactors QVResizeFactors(const TQVViewGeometry& geometry, const TQVResiz
 TQVLayerFrame QVScaleLayerFrame(const TQVLayerFrame& layer, const TQVLayerFrame& current,
                                 const TQVResizeFactors& factors) {
   const TQVGrip g = factors.Grip;
-  const Extended sx = factors.ScaleX, sy = factors.ScaleY;
-  const Extended px = current.PosX, py = current.PosY;
-  const Extended right = px + current.Width, bottom = py + current.Height;
   TQVLayerFrame out = layer;
-  out.Width = ScaledSize(layer.Width, sx);
-  out.Height = ScaledSize(layer.Height, sy);
-  // A layer 1 pixel wide (before or after) keeps its place.
-  if (out.Width > 1 && layer.Width > 1) {
-    const bool anchoredRight = g == qvTopLeft || g == qvBottomLeft || g == qvLeftSide;
-    const Extended x = layer.PosX;
-    out.PosX = anchoredRight
-                   ? ClampPosition(static_cast<double>(right - (right - (x + layer.Width)) / sx) -
-                                   static_cast<Extended>(out.Width))
-                   : ClampPosition(px + (x - px) / sx);
-  }
-  if (out.Height > 1 && layer.Height > 1) {
-    const bool anchoredBottom = g == qvTopLeft || g == qvTopRight || g == qvTopSide;
-    const Extended y = layer.PosY;
-    out.PosY =
-        anchoredBottom
-            ? ClampPosition(static_cast<double>(bottom - (bottom - (y + layer.Height)) / sy) -
-                            static_cast<Extended>(out.Height))
-            : ClampPosition(py + (y - py) / sy);
-  }
+  ScaleAxis(out.PosX, out.Width, current.PosX, current.Width, factors.ScaleX,
+            g == qvTopLeft || g == qvBottomLeft || g == qvLeftSide);
+  ScaleAxis(out.PosY, out.Height, current.PosY, current.Height, factors.ScaleY,
+            g == qvTopLeft || g == qvTopRight || g == qvTopSide);
   return out;
 }
 
 TQVLayerFrame QVSizeLayerFrameAboutCentre(const TQVLayerFrame& layer, double horzSizing,
                                           double vertSizing) {
   TQVLayerFrame out = layer;
-  auto sized = [](double size, double factor) {
-    if (factor == 0) return 1.0;
-    return static_cast<double>(
-        std::clamp<Extended>(static_cast<Extended>(factor) * size, 1, kQVMaxLayerDisplaySize));
-  };
-  if (!std::isnan(horzSizing)) {
-    out.Width = sized(layer.Width, horzSizing);
-    if (out.Width > 1 && layer.Width > 1)
-      out.PosX = ClampPosition(static_cast<Extended>(layer.PosX) +
-                               (static_cast<Extended>(layer.Width) - out.Width) / 2);
-  }
-  if (!std::isnan(vertSizing)) {
-    out.Height = sized(layer.Height, vertSizing);
-    if (out.Height > 1 && layer.Height > 1)
-      out.PosY = ClampPosition(static_cast<Extended>(layer.PosY) +
-                               (static_cast<Extended>(layer.Height) - out.Height) / 2);
-  }
+  SizeAxisAboutCentre(out.PosX, out.Width, horzSizing);
+  SizeAxisAboutCentre(out.PosY, out.Height, vertSizing);
   return out;
 }
 

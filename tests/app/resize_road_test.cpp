@@ -2,8 +2,6 @@
 // into the window's view, every grip with every aspect-ratio mode, Alt during a drag, groups,
 // locked layers, zoom, hover cursors, notifications, and drags that go wrong.
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <memory>
 #include <stdexcept>
@@ -14,8 +12,8 @@
 #include "geometry/quorvex_proc.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
-#include "platform/qt_handle.h"
 #include "raster/stream.h"
+#include "tests/app/window_mouse.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -33,7 +31,7 @@ struct Frame {
 // The window's view at zoom 100 holding a 600 x 400 background (locked, as it starts), layer 1
 // of 200 x 100 at (100, 50) and layer 2 of 100 x 60 at (400, 250); layer 1 is current and the
 // only selected one; the view moves and resizes layers.
-class ResizeRoadTest : public ::testing::Test {
+class ResizeRoadTest : public ::testing::Test, protected TWindowMouse {
  protected:
   void SetUp() override {
     previousBox = SetMessageBoxFunction([this](const std::string& t, const std::string&, uint32_t) {
@@ -43,6 +41,7 @@ class ResizeRoadTest : public ::testing::Test {
     Application->CreateForm(Form1);
     Form1->Show();
     view = Form1->imgview1;
+    mouseTarget = view;
     ASSERT_TRUE(view->QVBitmap()->Allocate(600, 400, qv24RGB));
     view->QVBitmap()->Fill(static_cast<double>(0x808080));
     const int32_t a = view->LayersAdd(200, 100, qv24RGB, 100, 50);
@@ -62,30 +61,12 @@ class ResizeRoadTest : public ::testing::Test {
     SetMessageBoxFunction(previousBox);
   }
 
-  QWidget* Client() { return TControlHandle::Of(view)->Container(); }
   // Paints, so that compositing records where each layer is shown (what grips are read from).
   void SyncBoxes() {
     view->Update();
     view->Repaint();
     Application->ProcessMessages();
   }
-  void Send(QEvent::Type type, TPoint p, Qt::MouseButton button, Qt::MouseButtons held,
-            Qt::KeyboardModifiers mods) {
-    QWidget* client = Client();
-    const QPointF at(p.X, p.Y);
-    QMouseEvent e(type, at, client->mapToGlobal(at), button, held, mods);
-    QApplication::sendEvent(client, &e);
-  }
-  void Press(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, m);
-  }
-  void Move(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, m);
-  }
-  void Release(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, m);
-  }
-  void Hover(TPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, {}); }
   // One drag: press, moves, release.
   void Drag(TPoint from, std::initializer_list<TPoint> path, Qt::KeyboardModifiers m = {}) {
     Press(from, m);
