@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/controls.h"
 #include "raster/qvtypes.h"
 #include "view/view_layer.h"
 #include "view/view_types.h"
@@ -37,9 +38,10 @@ struct TQVMouseDragState {
   int32_t ScrollStartX = 0, ScrollStartY = 0;
 
   // Resizing: the grip held (a side grip turns into a corner once the aspect ratio is kept),
-  // the ratio to keep (height / width), the resized layer, and its box at the press (screen,
-  // moved along when the view scrolls under the mouse).
+  // the button that pressed it, the ratio to keep (height / width), the resized layer, and its box
+  // at the press (screen, moved along when the view scrolls under the mouse).
   TQVGrip ResizingGrip = qvNone;
+  TMouseButton ResizingButton = mbLeft;
   double ResizingAspectRatio = 1;
   TGUID ResizingLayer;
   TRect ResizePressBox;

@@ -40,7 +40,8 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
   const bool hasCurrent = fLayersCurrent >= 0 && fLayersCurrent < LayersCount();
   fDrag.PressRaw = Point(x, y);
   fDrag.PressClamped =
-      hasCurrent ? QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox) : Point(x, y);
+      hasCurrent ? QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox)
+                 : Point(x, y);
   fDrag.PreviousRaw = fDrag.PressRaw;
   fDrag.PreviousClamped = fDrag.PressClamped;
   fDrag.ScrollStartX = fGeom.ViewX;
@@ -53,7 +54,8 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
     fDrag.ChangeStarted = false;
     fDrag.PressToggledSelection = false;
     // A grip under the mouse starts a resize.
-    const bool resizeStarted = fMouseInteract.Contains(miResizeLayers) && BeginResizing(x, y);
+    const bool resizeStarted =
+        fMouseInteract.Contains(miResizeLayers) && BeginResizing(Button, x, y);
     const bool rotating = fMouseInteract.Contains(miRotateLayers);
     if (!resizeStarted && (rotating || fMouseInteract.Contains(miMoveLayers))) {
       if (rotating && FindLayerGrip(x, y) == qvRotationCenter) {

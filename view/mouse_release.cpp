@@ -5,6 +5,8 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
   TQVView::MouseUp(Button, Shift, x, y);
   // The hint is gone from the next paint on.
   fHintText.clear();
+  // A resize ends with the release of the button that started it.
+  if (fDrag.ResizingGrip != qvNone && Button == fDrag.ResizingButton) EndResizing(x, y);
 
   if (Button == mbLeft) {
     if (fDrag.MovingLayer >= 0) {
@@ -25,7 +27,6 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
     } else if (fDrag.RotationCenterLayer >= 0) {
       fDrag.RotationCenterLayer = -1;
     }
-    if (fDrag.ResizingGrip != qvNone) EndResizing(releaseClamped);
     const bool shift = Shift.Contains(ssShift);
     // A Shift-click that the press already toggled is not toggled back here.
     const bool toggled = shift && fDrag.PressToggledSelection;

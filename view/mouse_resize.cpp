@@ -12,12 +12,13 @@ TQVGrip TQuorvexView::ResizeGripAt(int32_t x, int32_t y, bool bSetCurrent) {
   return FindLayerGripAnySel(x, y, bSetCurrent);
 }
 
-bool TQuorvexView::BeginResizing(int32_t x, int32_t y) {
+bool TQuorvexView::BeginResizing(TMouseButton Button, int32_t x, int32_t y) {
   const TQVGrip grip = ResizeGripAt(x, y, true);
   if (grip == qvNone || fLayersCurrent < 0 || fLayersCurrent >= LayersCount()) return false;
   LayersFixRotations(kAllLayers);
   TQVLayer* current = fLayers[fLayersCurrent].get();
   fDrag.ResizingGrip = grip;
+  fDrag.ResizingButton = Button;
   fDrag.ResizingLayer = current->GUID;
   const TRect box = current->ClientAreaBox;
   fDrag.ResizePressBox = box;
@@ -100,10 +101,13 @@ void TQuorvexView::MouseResizeLayer(int32_t x, int32_t y, bool AltDown) {
     fDrag.ResizingAspectRatio = static_cast<double>(current->Height()) / current->Width();
 }
 
-void TQuorvexView::EndResizing(TPoint releaseClamped) {
+void TQuorvexView::EndResizing(int32_t x, int32_t y) {
   fDrag.ResizingGrip = qvNone;
-  // Reported only for the layer the drag resized, and only when the mouse moved.
-  if (ResizedLayerIsCurrent() && !(releaseClamped == fDrag.PressClamped))
+  // Reported only for the layer the drag resized, and only when the mouse moved (the release
+  // clamped into its box differs from the press clamped so).
+  if (ResizedLayerIsCurrent() &&
+      !(QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox) ==
+        fDrag.PressClamped))
     DoLayerNotify(fLayersCurrent, qvlResized);
   Update();
 }

@@ -431,9 +431,9 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   TQVGrip ResizeGripAt(int32_t x, int32_t y, bool bSetCurrent);
   // The press on a grip (true when resizing started), a move, the release, and the end of a
   // drag whose layer is gone.
-  bool BeginResizing(int32_t x, int32_t y);
+  bool BeginResizing(TMouseButton Button, int32_t x, int32_t y);
   void DragResize(TShiftState Shift, int32_t x, int32_t y);
-  void EndResizing(TPoint releaseClamped);
+  void EndResizing(int32_t x, int32_t y);
   void CancelResizing();
   // False once the layer the drag resizes is no longer the current one.
   bool ResizedLayerIsCurrent();

@@ -192,6 +192,20 @@ TEST_F(ResizeRoadTest, ASelectionResizesAsOneGroupAndALockedLayerStays) {
   ExpectFrame(2, {430, 270, 110, 66}, "locked");
 }
 
+TEST_F(ResizeRoadTest, TheRightButtonThatSelectsLayersResizesAndItsReleaseEndsTheDrag) {
+  view->SetSelectionOptions(view->SelectionOptions() + qvsoRightButtonSelectLayers);
+  const TPoint from = Grip(1, qvBottomRight), to = Plus(from, 20, 10);
+  Send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton, {});
+  Send(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton, {});
+  Send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton, {});
+  ExpectFrame(1, {100, 50, 220, 110}, "right drag");
+  EXPECT_EQ(view->DragState().ResizingGrip, qvNone);
+  EXPECT_EQ(events.back(), (Event{1, qvlResized}));
+  // The mouse moving on without a button resizes nothing.
+  Hover(Plus(to, 40, 40));
+  ExpectFrame(1, {100, 50, 220, 110}, "after the release");
+}
+
 TEST_F(ResizeRoadTest, ALockedCurrentLayerHasNoGripsAndIsMovedNeitherWay) {
   view->GetLayer(1)->Locked = true;
   SyncBoxes();
