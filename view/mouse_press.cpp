@@ -1,5 +1,5 @@
-// Mouse press over the view: which layer drag starts (rotation, rotation centre, moving) and
-// click selection of layers.
+// Mouse press over the view: which layer drag starts (resizing by a grip, rotation, rotation
+// centre, moving) and click selection of layers.
 #include "view/quorvex_view.h"
 
 TPoint TQuorvexView::RotationCenterOnScreen(int32_t idx) {
