@@ -67,6 +67,7 @@ class TLZWStrip final : public TTIFFLZWStrip {
     fWidth = 9;
     fHavePrevious = false;
     fHistoryLen = fHistoryRead = 256;
+    fFullAt = 0;
   }
 
   uint8_t FetchByte() {
@@ -105,6 +106,9 @@ class TLZWStrip final : public TTIFFLZWStrip {
       fPendingClear = false;
       Clear();
     }
+    // Once the table is full no entry can point past its last string, so what follows that
+    // needs keeping only until it is handed out.
+    if (fFullAt != 0) fHistoryLen = fHistoryRead = fFullAt;
     uint8_t* history = fHistory.data();
     while (fHistoryLen - fHistoryRead < wanted) {
       uint32_t code;
@@ -137,10 +141,6 @@ class TLZWStrip final : public TTIFFLZWStrip {
         fState = kEnded;
         return;
       }
-      if (fNext >= kMaxEntries) {
-        fState = kFailed;
-        return;
-      }
       const uint32_t length = code == fNext ? fPrevious.length + 1 : fTable[code].length;
       if (fHistoryLen + length + kCopySlack > fHistory.size()) {
         fHistory.resize(2 * (fHistoryLen + length + kCopySlack));
@@ -154,10 +154,12 @@ class TLZWStrip final : public TTIFFLZWStrip {
       } else {
         CopyString(out, history + fTable[code].offset, length);
       }
-      fTable[fNext] = TEntry{fPrevious.offset, fPrevious.length + 1};
-      ++fNext;
+      // A full table takes no more entries; writers that code on past it without a clear
+      // code only use the entries it has.
+      if (fNext < kMaxEntries) fTable[fNext++] = TEntry{fPrevious.offset, fPrevious.length + 1};
       fPrevious = TEntry{static_cast<uint32_t>(fHistoryLen), length};
       fHistoryLen += length;
+      if (fNext == kMaxEntries && fFullAt == 0) fFullAt = fHistoryLen;
       // Early change: the width grows one entry before the table needs it (old encoders: at it).
       const uint32_t grow = kLsbFirst ? fNext : fNext + 1;
       fWidth = grow >= 2048 ? 12 : grow >= 1024 ? 11 : grow >= 512 ? 10 : 9;
@@ -197,6 +199,7 @@ class TLZWStrip final : public TTIFFLZWStrip {
   std::vector<uint8_t> fHistory;
   size_t fHistoryLen = 256;
   size_t fHistoryRead = 256;
+  size_t fFullAt = 0;  // where the history ended when the table filled up; 0 while it is not full
 };
 
 }  // namespace

@@ -4,8 +4,10 @@
 //
 // Codes are read most-significant bit first (fill order 2 reverses each byte's bits first),
 // 9 bits wide at the start; 256 clears the table, 257 ends the strip; the width grows to 10,
-// 11 and 12 bits when the table's entry count reaches 511, 1023 and 2047. Data written by
-// old encoders (codes least-significant bit first, widths growing one entry later; such
+// 11 and 12 bits when the table's entry count reaches 511, 1023 and 2047. A table that is
+// full (4096 entries) takes no more entries until the next clear code, and the codes after it
+// are decoded with the entries it has: some writers code on past a full table. Data written
+// by old encoders (codes least-significant bit first, widths growing one entry later; such
 // strips begin with the bytes 0x00 0x01) is recognised and read too.
 #pragma once
 
@@ -19,9 +21,8 @@ class TTIFFLZWStrip {
   // Writes the next n bytes of the strip to dest. Returns n, or fewer when the strip's codes
   // end first (the end code, a code beyond the next free one, or the data runs out; every
   // later call then returns 0 and dest beyond the count returned is left as it was).
-  // Returns -1 when the data is bad: a code after a clear code that is not in the table, or
-  // a table of more than 4096 entries. Then the read fails; dest may be partly written and
-  // later calls return -1.
+  // Returns -1 when the data is bad (a code after a clear code that is not a single byte):
+  // then the read fails; dest may be partly written and later calls return -1.
   virtual int64_t Read(uint8_t* dest, size_t n) = 0;
 };
 
