@@ -314,7 +314,9 @@ TEST(TiffFax, CodesThatGoWrongMidRowEndTheStrip) {
         }
         ++y;
       }
-      if (c.fault) EXPECT_TRUE(decoder.Failed());
+      if (c.fault) {
+        EXPECT_TRUE(decoder.Failed());
+      }
       EXPECT_GT(y, 5);
       EXPECT_LT(y, height);
       // No row after the end, and dest is left alone.
@@ -347,12 +349,13 @@ TEST(TiffFax, Group3ResumesAtTheNextEndOfLine) {
   const auto out = DecodeStrip(strip, width, {3, 4, 0, 1}, height + 1, &rows, &failed);
   EXPECT_EQ(rows, height);
   EXPECT_FALSE(failed);
-  for (int y = 0; y < height; ++y)
-    if (y != damaged)
-      EXPECT_TRUE(std::equal(out.begin() + static_cast<ptrdiff_t>(y * rowBytes),
-                             out.begin() + static_cast<ptrdiff_t>((y + 1) * rowBytes),
-                             expected.begin() + static_cast<ptrdiff_t>(y * rowBytes)))
-          << "row " << y;
+  for (int y = 0; y < height; ++y) {
+    if (y == damaged) continue;
+    EXPECT_TRUE(std::equal(out.begin() + static_cast<ptrdiff_t>(y * rowBytes),
+                           out.begin() + static_cast<ptrdiff_t>((y + 1) * rowBytes),
+                           expected.begin() + static_cast<ptrdiff_t>(y * rowBytes)))
+        << "row " << y;
+  }
 }
 
 TEST(TiffFax, ARunPastTheWidthCutsTheRow) {
