@@ -119,21 +119,27 @@ struct TTIFFFaxDecoder::TState {
   // ends first.
   bool SkipToEOL() {
     int64_t zeros = 0;
-    for (;;) {
-      Refill();
-      if (bitsLeft <= 0) return false;
-      if (bits == 0) {
-        zeros += count;
-        bitsLeft -= count;
-        count = 0;
-        continue;
-      }
+    while (SkipZeroWords(zeros)) {
       const int lead = __builtin_clzll(bits);
       Consume(lead);
       Consume(1);
       if (Overrun()) return false;
       if (zeros + lead >= 11) return true;
       zeros = 0;
+    }
+    return false;
+  }
+
+  // Skips buffered words that are all zero bits, counting them in zeros; false when the data
+  // ends first, else the buffer holds a set bit.
+  bool SkipZeroWords(int64_t& zeros) {
+    for (;;) {
+      Refill();
+      if (bitsLeft <= 0) return false;
+      if (bits != 0) return true;
+      zeros += count;
+      bitsLeft -= count;
+      count = 0;
     }
   }
 
@@ -146,23 +152,13 @@ struct TTIFFFaxDecoder::TState {
     const int64_t saveLeft = bitsLeft;
     int64_t zeros = 0;
     bool found = false;
-    for (;;) {
-      Refill();
-      if (bitsLeft <= 0) break;
-      if (bits == 0) {
-        zeros += count;
-        bitsLeft -= count;
-        count = 0;
-        continue;
-      }
+    if (SkipZeroWords(zeros)) {
       const int lead = __builtin_clzll(bits);
-      zeros += lead;
-      if (zeros >= 11) {
+      if (zeros + lead >= 11) {
         Consume(lead);
         Consume(1);
         found = !Overrun();
       }
-      break;
     }
     if (!found || !consume) {
       bits = saveBits;
