@@ -72,7 +72,10 @@ struct TTIFFFaxDecoder::TState {
         options(o),
         reversed(o.FillOrder == 2),
         bitsLeft(static_cast<int64_t>(n) * 8),
-        maxChanges(2 * width + 16) {
+        // A line has at most two changes per pixel (runs of none count), and each change
+        // takes at least one bit of the data.
+        maxChanges(static_cast<int32_t>(
+            std::min<int64_t>(2 * int64_t{width}, 8 * static_cast<int64_t>(n)) + 16)) {
     line.assign(static_cast<size_t>(maxChanges) + kSentinels, width);
     reference.assign(line.size(), width);
   }
@@ -421,7 +424,7 @@ bool TTIFFFaxDecoder::DecodeRow(uint8_t* dest) {
   }
   // Paint the row from its changing elements: white, then every black run.
   const int32_t width = s.width;
-  std::memset(dest, 0xFF, static_cast<size_t>((width + 7) / 8));
+  std::memset(dest, 0xFF, (static_cast<size_t>(width) + 7) / 8);
   for (int32_t i = 0; i < s.changes; i += 2)
     PaintBlack(dest, s.line[i], i + 1 < s.changes ? s.line[i + 1] : width);
   // This line is the next one's reference.
