@@ -397,3 +397,5 @@ TEST(TiffFax, EmptyOrZeroDataGivesNoRowsAndNoFault) {
     EXPECT_FALSE(huge.DecodeRow(row.data()));
   }
 }
+
+}  // namespace
