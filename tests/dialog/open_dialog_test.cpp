@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -502,6 +503,36 @@ TEST(FrameStrip, FramesAreReadOnDemandOnceAndSelectionIsClamped) {
   strip.Clear();
   EXPECT_EQ(strip.FrameCount(), 0);
   EXPECT_EQ(strip.Frame(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An icon holds several images; the strip shows every one, a PNG image among them.
+TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
+  QVInitFileFormats();
+  const std::string icon = Copy("ico/pillow/pillow.ico", "pillow.ico");
+  TQuorvexIO io;
+  SetShowModalFunction([](TForm&) {});
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    w.SelectPath(icon);
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->Visible());
+    ASSERT_EQ(strip->FrameCount(), 5);
+    std::vector<int32_t> widths;
+    for (int32_t i = 0; i < strip->FrameCount(); ++i) {
+      ASSERT_NE(strip->Frame(i), nullptr) << i;
+      widths.push_back(strip->Frame(i)->Width());
+    }
+    // The largest image is the PNG one.
+    EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 256);
+    strip->SetSelectedFrame(3);
+    w.Accept();
+  });
+  EXPECT_EQ(QVExecuteOpenQuorvexDialog(io, "", "", false, 0, "", "", "", -1, -1), icon);
+  EXPECT_EQ(io.Params().ImageIndex(), 3);
 }
 
 }  // namespace
