@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Writes what it can of the pending run; returns the new output position.
@@ -12,6 +16,91 @@ int64_t FlushRun(uint8_t* out, int64_t o, int64_t n, TPcxRun& run) {
   run.count -= static_cast<int32_t>(part);
   return o + part;
 }
+
+#if defined(__x86_64__)
+
+#define QV_AVX2 __attribute__((target("avx2,bmi")))
+
+constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+
+// The bytes of 192 and more among the 64 from p: both top bits set.
+QV_AVX2 inline uint64_t HighBytes(const uint8_t* p) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto low =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a, _mm256_slli_epi16(a, 1))));
+  const auto high =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(b, _mm256_slli_epi16(b, 1))));
+  return uint64_t{low} | uint64_t{high} << 32;
+}
+
+// The run headers among high bytes, when bit 0 starts a packet. In a stretch of high bytes the
+// first is a header, the next its value, the next a header again, and so on: the headers are
+// the bits at an even distance from the start of their stretch. Adding a stretch's lowest bit
+// carries through the whole stretch, which picks out the stretches that start at an even bit.
+inline uint64_t RunHeaders(uint64_t high) {
+  const uint64_t starts = high & ~(high << 1);
+  const uint64_t evenStretches = high & ~(high + (starts & kEvenBits));
+  return (evenStretches & kEvenBits) | (high & ~evenStretches & ~kEvenBits);
+}
+
+// Copies n bytes (n up to 64) 16 at a time: up to 15 bytes past n are written and read.
+QV_AVX2 inline void CopyAhead(uint8_t* out, const uint8_t* in, int64_t n) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+  for (int64_t k = 16; k < n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+}
+
+// Whole packets, 64 bytes of src at a time, while 80 bytes of src are left and the output
+// fits n. Literals go as 16-byte copies, runs as 32-byte stores of their value, whatever
+// their length, so that no branch depends on the data but the rare long ones.
+QV_AVX2 void DecodeBlocks(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n, int64_t& i,
+                          int64_t& o) {
+  while (i + 80 <= srcLen) {
+    const uint8_t* p = src + i;
+    uint64_t headers = RunHeaders(HighBytes(p));
+    int64_t cursor = 0;
+    while (headers != 0) {
+      const auto next = static_cast<int64_t>(_tzcnt_u64(headers));
+      const int64_t literals = next - cursor;
+      // The output must have room for the literals and at least one byte of the run.
+      if (o + literals >= n) {
+        i += cursor;
+        return;
+      }
+      CopyAhead(out + o, p + cursor, literals);
+      o += literals;
+      const int32_t count = p[next] & 63;
+      if (o + count > n) {
+        i += next;
+        return;
+      }
+      const __m256i value = _mm256_set1_epi8(static_cast<char>(p[next + 1]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), value);
+      if (count > 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + 32), value);
+      o += count;
+      cursor = next + 2;
+      headers = _blsr_u64(headers);
+    }
+    // The literals after the last run; a run header in the last byte has its value in the
+    // next block.
+    const int64_t literals = 64 - cursor;
+    if (literals > 0) {
+      if (o + literals > n) {
+        i += cursor;
+        return;
+      }
+      CopyAhead(out + o, p + cursor, literals);
+      o += literals;
+      cursor = 64;
+    }
+    i += cursor;
+  }
+}
+
+#endif
 
 }  // namespace
 
@@ -37,37 +126,11 @@ int64_t PcxDecodeRlePlain(const uint8_t* src, int64_t srcLen, uint8_t* out, int6
 
 int64_t PcxDecodeRle(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n, TPcxRun& run,
                      int64_t& produced) {
-  constexpr uint64_t kTopBits = 0x8080808080808080ull;
   int64_t i = 0, o = FlushRun(out, 0, n, run);
-  // Eight bytes at a time: the literals before the first run header are stored as one word.
-  while (run.count == 0 && i + 8 <= srcLen && o + 8 <= n) {
-    uint64_t x;
-    std::memcpy(&x, src + i, 8);
-    std::memcpy(out + o, &x, 8);
-    // Bytes of 192 and more have both top bits set.
-    const uint64_t headers = x & (x << 1) & kTopBits;
-    if (headers == 0) {
-      i += 8;
-      o += 8;
-      continue;
-    }
-    const int literals = __builtin_ctzll(headers) >> 3;
-    i += literals;
-    o += literals;
-    if (i + 1 >= srcLen) break;
-    const int32_t count = src[i] & 63;
-    const uint8_t value = src[i + 1];
-    i += 2;
-    if (count <= 8 && o + count <= n) {
-      // A short run as one word of its value (the bytes past the run are rewritten later).
-      std::memset(out + o, value, 8);
-      o += count;
-    } else {
-      run.count = count;
-      run.value = value;
-      o = FlushRun(out, o, n, run);
-    }
-  }
+#if defined(__x86_64__)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  if (hasAvx2 && run.count == 0) DecodeBlocks(src, srcLen, out, n, i, o);
+#endif
   int64_t rest = 0;
   i += PcxDecodeRlePlain(src + i, srcLen - i, out + o, n - o, run, rest);
   produced = o + rest;

@@ -13,10 +13,10 @@ struct TPcxRun {
 
 // Decodes into out[0 .. n) from src[0 .. srcLen), finishing a pending run first. Returns the
 // bytes of src consumed; produced receives the bytes written (n unless src ran out; a run
-// header whose value byte is not in src is left unconsumed). out must have 8 writable bytes
-// past n: whole words are stored ahead of the count.
+// header whose value byte is not in src is left unconsumed). out must have 64 writable bytes
+// past n: whole vectors are stored ahead of the count.
 int64_t PcxDecodeRle(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n, TPcxRun& run,
                      int64_t& produced);
-// The same, a byte at a time (the reference of the word-wise path).
+// The same, a byte at a time (the reference of the vector path).
 int64_t PcxDecodeRlePlain(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n, TPcxRun& run,
                           int64_t& produced);

@@ -256,7 +256,7 @@ void TPcxReader::ConvertRow(const uint8_t* line, uint8_t* row) {
 
 void TPcxReader::ReadRows() {
   const int64_t lineBytes = bytesPerLine_ * planes_;
-  // Whole words are stored ahead of the run-length decoder's count.
+  // The run-length decoder stores whole vectors ahead of its count.
   std::vector<uint8_t> line(static_cast<size_t>(lineBytes + 64));
   indices_.resize(static_cast<size_t>(width_));
   TQVReadBuffer in(s_, std::max<int64_t>(0, size_ - 128));

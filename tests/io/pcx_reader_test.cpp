@@ -235,21 +235,22 @@ TEST(PcxReader, DataThatEndsEarlyLeavesBlackRows) {
   EXPECT_EQ(Pixels(r), (std::vector<uint32_t>{0x010305, 0x020406, 0x070900, 0x080000, 0, 0}));
 }
 
-TEST(PcxRle, WordPathEqualsThePlainDecoderWhereverTheDataIsCut) {
+TEST(PcxRle, VectorPathEqualsThePlainDecoderWhereverTheDataIsCut) {
   std::mt19937 rng(11);
-  for (int round = 0; round < 200; ++round) {
-    // Literals, long and short runs, runs of 0 and bytes of 192 and more.
-    std::vector<uint8_t> src(static_cast<size_t>(rng() % 300));
+  for (int round = 0; round < 300; ++round) {
+    // Literals, long and short runs, runs of 0, and stretches of bytes of 192 and more.
+    std::vector<uint8_t> src(static_cast<size_t>(rng() % 3000));
+    const uint32_t highShare = 1 + rng() % 4;
     for (uint8_t& b : src)
-      b = static_cast<uint8_t>(rng() % 4 == 0 ? 192 + rng() % 64 : rng() % 192);
-    const int64_t total = static_cast<int64_t>(rng() % 2000);
-    std::vector<uint8_t> fast(static_cast<size_t>(total) + 8, 0xEE),
-        plain(static_cast<size_t>(total) + 8, 0xEE);
+      b = static_cast<uint8_t>(rng() % 4 < highShare ? 192 + rng() % 64 : rng() % 192);
+    const int64_t total = static_cast<int64_t>(rng() % 20000);
+    std::vector<uint8_t> fast(static_cast<size_t>(total) + 64, 0xEE),
+        plain(static_cast<size_t>(total) + 64, 0xEE);
     TPcxRun runFast, runPlain;
     int64_t inFast = 0, inPlain = 0, outFast = 0, outPlain = 0;
     // Lines of random lengths, as rows of different widths would ask.
     while (outPlain < total) {
-      const int64_t n = std::min<int64_t>(total - outPlain, 1 + rng() % 40);
+      const int64_t n = std::min<int64_t>(total - outPlain, 1 + rng() % 700);
       int64_t gotFast = 0, gotPlain = 0;
       inFast += PcxDecodeRle(src.data() + inFast, static_cast<int64_t>(src.size()) - inFast,
                              fast.data() + outFast, n, runFast, gotFast);
