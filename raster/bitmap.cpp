@@ -37,7 +37,9 @@ TQVBitmap::TQVBitmap(TQVBitmap* source, const TRect& rect) : TQVBitmap() {
   fModified = false;
 }
 
-TQVBitmap::~TQVBitmap() { FreeImage(true); }
+TQVBitmap::~TQVBitmap() {
+  FreeImage(true);
+}
 
 int32_t TQVBitmap::GetBitCount() {
   SyncPlatformBitmap();
@@ -141,9 +143,13 @@ int32_t TQVBitmap::GetPaletteLen() {
   return static_cast<int32_t>(fPalette.size());
 }
 
-int32_t TQVBitmap::GetPaletteUsed() { return fPaletteUsed; }
+int32_t TQVBitmap::GetPaletteUsed() {
+  return fPaletteUsed;
+}
 
-void TQVBitmap::SetPaletteUsed(int32_t value) { fPaletteUsed = value; }
+void TQVBitmap::SetPaletteUsed(int32_t value) {
+  fPaletteUsed = value;
+}
 
 void TQVBitmap::CopyPaletteTo(TQVBaseBitmap* dest) {
   auto* target = dynamic_cast<TQVBitmap*>(dest);
@@ -180,7 +186,9 @@ void TQVBitmap::ReplaceAlphaChannel(TQVBitmap* alpha) {
   }
 }
 
-TQVBitmap* TQVBitmap::DetachAlphaChannel() { return fAlphaChannel.release(); }
+TQVBitmap* TQVBitmap::DetachAlphaChannel() {
+  return fAlphaChannel.release();
+}
 
 void TQVBitmap::SyncFull() {
   SyncPlatformBitmap();
@@ -195,11 +203,10 @@ void TQVBitmap::SyncFull() {
   bool full = true;
   for (int32_t y = 0; y < fHeight && full; ++y) {
     const auto* row = static_cast<const uint8_t*>(GetScanLine(y));
-    for (size_t i = 0; i < bytes; ++i)
-      if (row[i] != 255) {
-        full = false;
-        break;
-      }
+    // A whole row at a time: without an exit inside, the loop runs in vectors.
+    uint8_t all = 255;
+    for (size_t i = 0; i < bytes; ++i) all &= row[i];
+    full = all == 255;
   }
   Access = saved;
   fFull = full;
@@ -223,7 +230,8 @@ void TQVBitmap::SetModified(bool value) {
 void TQVBitmap::CopyAdjustmentsFrom(const TQVBitmap& source) {
   BlackValue = source.BlackValue;
   WhiteValue = source.WhiteValue;
-  std::copy(std::begin(source.ChannelOffset), std::end(source.ChannelOffset), std::begin(ChannelOffset));
+  std::copy(std::begin(source.ChannelOffset), std::end(source.ChannelOffset),
+            std::begin(ChannelOffset));
   EnableChannelOffset = source.EnableChannelOffset;
   Contrast = source.Contrast;
 }

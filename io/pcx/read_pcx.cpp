@@ -67,8 +67,8 @@ class TPcxReader {
 
 bool TPcxReader::ReadHeader() {
   start_ = s_.Position();
-  if (s_.Read(h_, 128) != 128) {
-    progress_.Fail("PCX: the file is shorter than its 128-byte header");
+  if (size_ < 128 || s_.Read(h_, 128) != 128) {
+    progress_.Fail("PCX: the data is shorter than its 128-byte header");
     return false;
   }
   if (h_[0] != 10 || h_[3] > 8 || h_[2] > 1) {
