@@ -37,9 +37,7 @@ TQVBitmap::TQVBitmap(TQVBitmap* source, const TRect& rect) : TQVBitmap() {
   fModified = false;
 }
 
-TQVBitmap::~TQVBitmap() {
-  FreeImage(true);
-}
+TQVBitmap::~TQVBitmap() { FreeImage(true); }
 
 int32_t TQVBitmap::GetBitCount() {
   SyncPlatformBitmap();
@@ -143,13 +141,9 @@ int32_t TQVBitmap::GetPaletteLen() {
   return static_cast<int32_t>(fPalette.size());
 }
 
-int32_t TQVBitmap::GetPaletteUsed() {
-  return fPaletteUsed;
-}
+int32_t TQVBitmap::GetPaletteUsed() { return fPaletteUsed; }
 
-void TQVBitmap::SetPaletteUsed(int32_t value) {
-  fPaletteUsed = value;
-}
+void TQVBitmap::SetPaletteUsed(int32_t value) { fPaletteUsed = value; }
 
 void TQVBitmap::CopyPaletteTo(TQVBaseBitmap* dest) {
   auto* target = dynamic_cast<TQVBitmap*>(dest);
@@ -186,9 +180,7 @@ void TQVBitmap::ReplaceAlphaChannel(TQVBitmap* alpha) {
   }
 }
 
-TQVBitmap* TQVBitmap::DetachAlphaChannel() {
-  return fAlphaChannel.release();
-}
+TQVBitmap* TQVBitmap::DetachAlphaChannel() { return fAlphaChannel.release(); }
 
 void TQVBitmap::SyncFull() {
   SyncPlatformBitmap();
@@ -230,8 +222,7 @@ void TQVBitmap::SetModified(bool value) {
 void TQVBitmap::CopyAdjustmentsFrom(const TQVBitmap& source) {
   BlackValue = source.BlackValue;
   WhiteValue = source.WhiteValue;
-  std::copy(std::begin(source.ChannelOffset), std::end(source.ChannelOffset),
-            std::begin(ChannelOffset));
+  std::copy(std::begin(source.ChannelOffset), std::end(source.ChannelOffset), std::begin(ChannelOffset));
   EnableChannelOffset = source.EnableChannelOffset;
   Contrast = source.Contrast;
 }

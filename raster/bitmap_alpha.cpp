@@ -23,8 +23,7 @@ void TQVBitmap::RemoveAlphaChannel(bool merge, TColor backgroundColor) {
         const int32_t a = weights[static_cast<size_t>(x)];
         // Opaque pixels keep their colour exactly; the others move toward the background.
         if (a == 255) continue;
-        for (int c = 0; c < 3; ++c)
-          p[c] = static_cast<uint8_t>(bgc[c] + (((p[c] - bgc[c]) * (a * 1024)) >> 18));
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(bgc[c] + (((p[c] - bgc[c]) * (a * 1024)) >> 18));
       }
     }
     FlushFileRow();
@@ -76,8 +75,7 @@ void TQVBitmap::FeatherAlphaEdges(int32_t depth) {
 
   // Smoothing of every non-zero pixel by its four neighbours, read from the ramped rows:
   // three rows of the original are kept in hand while each row is rewritten.
-  std::vector<uint8_t> up(static_cast<size_t>(width)), mid(static_cast<size_t>(width)),
-      down(static_cast<size_t>(width));
+  std::vector<uint8_t> up(static_cast<size_t>(width)), mid(static_cast<size_t>(width)), down(static_cast<size_t>(width));
   std::memcpy(mid.data(), alpha->GetScanLine(0), mid.size());
   up = mid;
   for (int32_t y = 0; y < height; ++y) {
@@ -90,8 +88,7 @@ void TQVBitmap::FeatherAlphaEdges(int32_t depth) {
       if (mid[static_cast<size_t>(x)] == 0) continue;
       const int left = x > 0 ? mid[static_cast<size_t>(x - 1)] : 0;
       const int right = x + 1 < width ? mid[static_cast<size_t>(x + 1)] : 0;
-      line[x] = static_cast<uint8_t>(
-          (left + right + up[static_cast<size_t>(x)] + down[static_cast<size_t>(x)]) >> 2);
+      line[x] = static_cast<uint8_t>((left + right + up[static_cast<size_t>(x)] + down[static_cast<size_t>(x)]) >> 2);
     }
     std::swap(up, mid);
     std::swap(mid, down);
@@ -119,8 +116,7 @@ void TQVBitmap::CopyFromTQVMask(TQVMask* mask) {
     const uint8_t* in = mask->GetScanLine(y);
     auto* out = static_cast<uint8_t*>(GetScanLine(y));
     if (mask->Bitsperpixel() == 1) {
-      for (int32_t x = 0; x < width; ++x)
-        line[static_cast<size_t>(x)] = (in[x >> 3] & (128 >> (x & 7))) ? 255 : 0;
+      for (int32_t x = 0; x < width; ++x) line[static_cast<size_t>(x)] = (in[x >> 3] & (128 >> (x & 7))) ? 255 : 0;
       std::memcpy(out, line.data(), line.size());
     } else {
       // 8-bit rows go straight across; the padding stays 0.

@@ -42,8 +42,7 @@ std::vector<uint8_t> TBmpSpec::Build() const {
     Put32(info, static_cast<uint32_t>(pixels.size()));
     Put32(info, static_cast<uint32_t>(ppmX));
     Put32(info, static_cast<uint32_t>(ppmY));
-    Put32(info, static_cast<uint32_t>(colorsUsed >= 0 ? colorsUsed
-                                                      : static_cast<int32_t>(palette.size())));
+    Put32(info, static_cast<uint32_t>(colorsUsed >= 0 ? colorsUsed : static_cast<int32_t>(palette.size())));
     Put32(info, 0);
     info.resize(headerSize, 0);
     for (uint32_t m : masks) Put32(info, m);
@@ -55,8 +54,7 @@ std::vector<uint8_t> TBmpSpec::Build() const {
     if (!core) info.push_back(0);
   }
   std::vector<uint8_t> out;
-  const uint32_t offset = pixelOffset >= 0 ? static_cast<uint32_t>(pixelOffset)
-                                           : static_cast<uint32_t>(14 + info.size());
+  const uint32_t offset = pixelOffset >= 0 ? static_cast<uint32_t>(pixelOffset) : static_cast<uint32_t>(14 + info.size());
   const uint32_t size = fileSize >= 0 ? static_cast<uint32_t>(fileSize)
                                       : static_cast<uint32_t>(14 + info.size() + pixels.size());
   out.push_back('B');
@@ -87,8 +85,7 @@ std::vector<uint8_t> Rows24(int32_t width, const std::vector<std::vector<uint32_
 
 // The plain sequential interface: the simplified one would treat 16-bit references as
 // linear light and re-encode them.
-bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height,
-                 std::vector<uint8_t>& rgba) {
+bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -102,11 +99,9 @@ bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height,
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_gray_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
-    png_set_expand_gray_1_2_4_to_8(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   png_set_scale_16(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -116,8 +111,7 @@ bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height,
   height = static_cast<int32_t>(png_get_image_height(png, info));
   rgba.assign(static_cast<size_t>(width) * height * 4, 0);
   std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int32_t y = 0; y < height; ++y)
-    rows[static_cast<size_t>(y)] = rgba.data() + static_cast<size_t>(y) * width * 4;
+  for (int32_t y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = rgba.data() + static_cast<size_t>(y) * width * 4;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -132,8 +126,7 @@ uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int
 
 // Colours under a pixel that is fully transparent in both are not part of the picture.
 bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
-                       const std::vector<std::string>& references, int tolerance,
-                       std::string& why) {
+                       const std::vector<std::string>& references, int tolerance, std::string& why) {
   for (const std::string& ref : references) {
     int32_t w = 0, h = 0;
     std::vector<uint8_t> expected;
@@ -149,15 +142,13 @@ bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t 
     for (size_t i = 0; i < rgba.size(); i += 4) {
       const bool clear = expected[i + 3] == 0 && rgba[i + 3] == 0;
       bool same = true;
-      for (size_t k = 0; k < 4; ++k)
-        same &= std::abs(int{rgba[i + k]} - int{expected[i + k]}) <= tolerance;
+      for (size_t k = 0; k < 4; ++k) same &= std::abs(int{rgba[i + k]} - int{expected[i + k]}) <= tolerance;
       if (!clear && !same && diffs++ == 0) first = i / 4;
     }
     if (diffs == 0) return true;
     char text[200];
-    std::snprintf(text, sizeof text, "%s: %zu pixels differ, first at (%zu, %zu) %08X vs %08X; ",
-                  ref.c_str(), diffs, first % width, first / width,
-                  PixelAt(rgba, width, first % width, first / width),
+    std::snprintf(text, sizeof text, "%s: %zu pixels differ, first at (%zu, %zu) %08X vs %08X; ", ref.c_str(),
+                  diffs, first % width, first / width, PixelAt(rgba, width, first % width, first / width),
                   PixelAt(expected, width, first % width, first / width));
     why += text;
   }
@@ -177,8 +168,7 @@ TTempDir::~TTempDir() {
 std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::string full = path_ + "/" + name;
   std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 

@@ -13,13 +13,13 @@ namespace iotest {
 // A BMP file described field by field; Build() lays it out (file header, info header,
 // masks, palette, pixels) with the offsets computed unless given.
 struct TBmpSpec {
-  uint32_t headerSize = 40;  // 12: OS/2 core header
+  uint32_t headerSize = 40;   // 12: OS/2 core header
   int32_t width = 4, height = 2;
   uint16_t planes = 1;
   uint16_t bits = 24;
   uint32_t compression = 0;
   int32_t ppmX = 2835, ppmY = 2835;
-  int32_t colorsUsed = -1;        // -1: the palette's entry count (0 without one)
+  int32_t colorsUsed = -1;    // -1: the palette's entry count (0 without one)
   std::vector<uint32_t> palette;  // 0x00RRGGBB entries
   std::vector<uint32_t> masks;    // written right after a 40-byte header
   std::vector<uint8_t> pixels;    // rows as stored, padding included
@@ -33,8 +33,7 @@ struct TBmpSpec {
 std::vector<uint8_t> Rows24(int32_t width, const std::vector<std::vector<uint32_t>>& rows);
 
 // Loads a PNG as 8-bit RGBA; false when it cannot.
-bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height,
-                 std::vector<uint8_t>& rgba);
+bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
 
 // Whether rgba (width x height) equals one of the reference PNGs (conformance paths) within
 // tolerance per channel; otherwise why receives a description of each miss.
