@@ -5,15 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/reader_fuzz_support.h"
 #include "io/pcx/read_pcx.h"
 #include "io/quorvex_io.h"
-#include "io/reader_guard.h"
 #include "raster/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QVReaderLimits().MaxDimension = 1 << 14;
-  QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
-  QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
+  QVFuzzLowerReaderLimits();
   if (size < 1) return 0;
   const uint8_t options = data[0];
   ++data;
@@ -26,12 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVStandaloneProgress progress;
     const auto blockSize = static_cast<int32_t>((options & 2) != 0 ? size / 2 : size);
     ReadPcxStream(stream, bitmap, params, blockSize, progress.rec, (options & 1) != 0);
-    // Touch every row of a successful read so that a short allocation shows up.
-    if (!progress.aborting && !bitmap.IsEmpty()) {
-      volatile uint8_t sink = 0;
-      for (int32_t y = 0; y < bitmap.Height(); ++y)
-        sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[bitmap.RowLen() - 1];
-    }
+    if (!progress.aborting) QVFuzzTouchRows(bitmap);
   }
 
   // The component's road: staging, stream headers, detection.

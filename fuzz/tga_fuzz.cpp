@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/reader_fuzz_support.h"
 #include "io/quorvex_io.h"
-#include "io/reader_guard.h"
 #include "io/tga/read_tga.h"
 #include "raster/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QVReaderLimits().MaxDimension = 1 << 14;
-  QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
-  QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
+  QVFuzzLowerReaderLimits();
   if (size < 1) return 0;
   const uint8_t options = data[0];
   ++data;
@@ -27,15 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TQVMask> alpha;
     ReadTGAStream(stream, bitmap, params, progress.rec, (options & 1) != 0, alpha,
                   (options & 2) != 0);
-    // Touch every row of a successful read, and of the mask, so that a short allocation shows up.
-    if (!progress.aborting && !bitmap.IsEmpty()) {
-      volatile uint8_t sink = 0;
-      for (int32_t y = 0; y < bitmap.Height(); ++y)
-        sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[bitmap.RowLen() - 1];
-      if (alpha)
-        for (int32_t y = 0; y < alpha->Height(); ++y)
-          sink = sink ^ alpha->GetScanLine(y)[alpha->Width() - 1];
-    }
+    if (!progress.aborting) QVFuzzTouchRows(bitmap);
+    // The mask's rows too.
+    volatile uint8_t sink = 0;
+    if (!progress.aborting && alpha)
+      for (int32_t y = 0; y < alpha->Height(); ++y)
+        sink = sink ^ alpha->GetScanLine(y)[alpha->Width() - 1];
   }
 
   // The component's road: staging, alpha channel, parameters, detection.

@@ -5,15 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/reader_fuzz_support.h"
 #include "io/quorvex_io.h"
-#include "io/reader_guard.h"
 #include "io/wbmp/read_wbmp.h"
 #include "raster/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QVReaderLimits().MaxDimension = 1 << 14;
-  QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
-  QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
+  QVFuzzLowerReaderLimits();
   if (size < 1) return 0;
   const uint8_t options = data[0];
   ++data;
@@ -25,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParams params;
     TQVStandaloneProgress progress;
     WBMPReadStream(stream, bitmap, params, progress.rec, (options & 1) != 0);
-    // Touch every row of a successful read so that a short allocation shows up.
-    if (!progress.aborting && !bitmap.IsEmpty()) {
-      volatile uint8_t sink = 0;
-      for (int32_t y = 0; y < bitmap.Height(); ++y)
-        sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[bitmap.RowLen() - 1];
-    }
+    if (!progress.aborting) QVFuzzTouchRows(bitmap);
   }
 
   TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));

@@ -25,6 +25,10 @@ uint16_t Get16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+void FillGreyRamp(TRGB* palette) {
+  for (int i = 0; i < 256; ++i) palette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+}
+
 struct THeader {
   uint8_t idLength = 0, colorMapType = 0, imageType = 0;
   uint16_t firstEntry = 0, mapLength = 0;
@@ -136,8 +140,7 @@ bool TTgaReader::ReadColorMap() {
   p_.FreeColorMap();
   if (h_.colorMapType != 1) {
     p_.TGA_GrayLevel = h_.depth == 8;
-    if (h_.depth == 8)
-      for (int i = 0; i < 256; ++i) palette_[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+    if (h_.depth == 8) FillGreyRamp(palette_);
     if (h_.depth == 1) {
       palette_[0] = TRGB{0, 0, 0};
       palette_[1] = TRGB{255, 255, 255};
@@ -188,30 +191,21 @@ void TTgaReader::FillParams() {
   p_.SetImageCount(1);
   p_.Width = p_.OriginalWidth = h_.width;
   p_.Height = p_.OriginalHeight = h_.height;
-  switch (h_.depth) {
-    case 1:
-      p_.BitsPerSample = 1;
-      p_.SamplesPerPixel = 1;
-      break;
-    case 8:
-      p_.BitsPerSample = 8;
-      p_.SamplesPerPixel = 1;
-      break;
-    case 16:
-      // Grey images of 16 bits are a grey byte and an alpha byte.
-      p_.BitsPerSample = h_.Grey() ? 8 : 5;
-      p_.SamplesPerPixel = h_.Grey() ? 2 : 3;
-      break;
-    case 24:
-      p_.BitsPerSample = 8;
-      p_.SamplesPerPixel = 3;
-      break;
-    case 32:
-      p_.BitsPerSample = 8;
-      p_.SamplesPerPixel = 4;
-      break;
-    default:
-      break;
+  // Bits per sample and samples of each depth; grey images of 16 bits are a grey byte and an
+  // alpha byte. Depth 4 leaves both as they were.
+  struct TSamples {
+    uint8_t depth;
+    int32_t bits, samples;
+  };
+  const TSamples table[] = {{1, 1, 1}, {8, 8, 1}, {16, 5, 3}, {24, 8, 3}, {32, 8, 4}};
+  for (const TSamples& t : table) {
+    if (t.depth != h_.depth) continue;
+    p_.BitsPerSample = t.bits;
+    p_.SamplesPerPixel = t.samples;
+  }
+  if (h_.depth == 16 && h_.Grey()) {
+    p_.BitsPerSample = 8;
+    p_.SamplesPerPixel = 2;
   }
 }
 
@@ -238,8 +232,7 @@ void TTgaReader::ChoosePixelForm() {
     case 8:
       form_.kind = TTgaPixel::Index8;
       // Grey images show grey levels even when a colour map comes with them.
-      if (h_.Grey())
-        for (int i = 0; i < 256; ++i) palette_[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+      if (h_.Grey()) FillGreyRamp(palette_);
       QVMakePaletteRow(palette_, 256, table_);
       form_.palette = &table_;
       form_.paletteAlpha = hasPaletteAlpha_ && !h_.Grey() ? paletteAlpha_ : nullptr;

@@ -12,7 +12,6 @@
 
 namespace iotest {
 
-namespace {
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -21,7 +20,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-}  // namespace
 
 std::vector<uint8_t> TBmpSpec::Build() const {
   std::vector<uint8_t> info;

@@ -10,6 +10,10 @@
 
 namespace iotest {
 
+// Little-endian numbers appended to a file being built.
+void Put16(std::vector<uint8_t>& out, uint32_t v);
+void Put32(std::vector<uint8_t>& out, uint32_t v);
+
 // A BMP file described field by field; Build() lays it out (file header, info header,
 // masks, palette, pixels) with the offsets computed unless given.
 struct TBmpSpec {

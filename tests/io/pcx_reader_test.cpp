@@ -12,18 +12,10 @@
 namespace {
 
 using qvtest::TReadResult;
+using simpletest::ExpectCleanFailure;
+using simpletest::Pixels;
 using simpletest::ReadPcx;
 using simpletest::TPcxSpec;
-
-std::vector<uint32_t> Pixels(TReadResult& r) {
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < r.bitmap.Height(); ++y)
-    for (int32_t x = 0; x < r.bitmap.Width(); ++x) {
-      const TRGB c = r.bitmap.Pixels(x, y);
-      out.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
-    }
-  return out;
-}
 
 // 16 header colours: entry i is (16 i, 16 i + 1, 16 i + 2).
 std::vector<uint8_t> HeaderPalette() {
@@ -107,7 +99,7 @@ TEST(PcxReader, EveryPlaneLayout) {
       ReadPcx(c.spec.Build(), r);
       ASSERT_FALSE(r.aborted) << r.error;
       ASSERT_EQ(r.bitmap.PixelFormat(), qv24RGB);
-      EXPECT_EQ(Pixels(r), c.shown);
+      EXPECT_EQ(Pixels(r.bitmap), c.shown);
       EXPECT_EQ(r.params.BitsPerSample, c.bits);
       EXPECT_EQ(r.params.SamplesPerPixel, c.samples);
       EXPECT_EQ(r.params.ColorMapCount(), c.colours);
@@ -151,8 +143,8 @@ TEST(PcxReader, RunsCrossPlaneAndRowEnds) {
   TReadResult r;
   ReadPcx(file, r);
   ASSERT_FALSE(r.aborted) << r.error;
-  EXPECT_EQ(Pixels(r), (std::vector<uint32_t>{0x010905, 0x090906, 0x0903C8, 0x0904C8,  //
-                                              0xC80A0E, 0xC80B0F, 0x070C10, 0x080D11}));
+  EXPECT_EQ(Pixels(r.bitmap), (std::vector<uint32_t>{0x010905, 0x090906, 0x0903C8, 0x0904C8,  //
+                                                     0xC80A0E, 0xC80B0F, 0x070C10, 0x080D11}));
   // The coded stream really has runs across the line ends.
   EXPECT_EQ(file[128 + 1], 0xC5);
 }
@@ -216,9 +208,7 @@ TEST(PcxReader, RefusesWhatItCannotShow) {
     SCOPED_TRACE(c.name);
     TReadResult r;
     ReadPcx(c.file, r);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(r.bitmap.IsEmpty());
+    ExpectCleanFailure(r);
   }
 }
 
@@ -232,7 +222,8 @@ TEST(PcxReader, DataThatEndsEarlyLeavesBlackRows) {
   TReadResult r;
   ReadPcx(s.Build(), r);
   ASSERT_FALSE(r.aborted) << r.error;
-  EXPECT_EQ(Pixels(r), (std::vector<uint32_t>{0x010305, 0x020406, 0x070900, 0x080000, 0, 0}));
+  EXPECT_EQ(Pixels(r.bitmap),
+            (std::vector<uint32_t>{0x010305, 0x020406, 0x070900, 0x080000, 0, 0}));
 }
 
 TEST(PcxRle, VectorPathEqualsThePlainDecoderWhereverTheDataIsCut) {

@@ -15,22 +15,13 @@ namespace {
 
 using qvtest::TReadResult;
 using simpletest::Bytes;
+using simpletest::ExpectCleanFailure;
+using simpletest::Pixels;
 using simpletest::ReadPxm;
 
 std::vector<uint8_t> Cat(const std::string& header, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out = Bytes(header);
   out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-
-// The pixels of a qv24RGB result as 0xRRGGBB, row by row.
-std::vector<uint32_t> Pixels(TReadResult& r) {
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < r.bitmap.Height(); ++y)
-    for (int32_t x = 0; x < r.bitmap.Width(); ++x) {
-      const TRGB c = r.bitmap.Pixels(x, y);
-      out.push_back(uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
-    }
   return out;
 }
 
@@ -70,7 +61,7 @@ TEST(PxmReader, EveryMapScalesItsSamplesToItsMaximum) {
     ReadPxm(c.file, r);
     ASSERT_FALSE(r.aborted) << r.error;
     ASSERT_EQ(r.bitmap.PixelFormat(), qv24RGB);
-    EXPECT_EQ(Pixels(r), c.expected);
+    EXPECT_EQ(Pixels(r.bitmap), c.expected);
   }
 }
 
@@ -97,13 +88,13 @@ TEST(PxmReader, CommentsMayStandWhereverASeparatorMay) {
     TReadResult r;
     ReadPxm(Bytes(c.file), r);
     ASSERT_FALSE(r.aborted) << r.error;
-    EXPECT_EQ(Pixels(r), c.expected);
+    EXPECT_EQ(Pixels(r.bitmap), c.expected);
   }
   TReadResult r;
   ReadPxm(Bytes("P5\n#  made by hand \r\n# second\n1 1\n255\n\x07"), r);
   ASSERT_FALSE(r.aborted);
   EXPECT_EQ(r.params.PXM_Comments, (std::vector<std::string>{"made by hand", "second"}));
-  EXPECT_EQ(Pixels(r), std::vector<uint32_t>{0x070707});
+  EXPECT_EQ(Pixels(r.bitmap), std::vector<uint32_t>{0x070707});
 }
 
 TEST(PxmReader, BitMapsShowOneAsBlack) {
@@ -122,7 +113,7 @@ TEST(PxmReader, BitMapsShowOneAsBlack) {
     EXPECT_FALSE(r->bitmap.Pixels_qv1g(1, 1));
     EXPECT_FALSE(r->bitmap.Pixels_qv1g(8, 1));
   }
-  EXPECT_EQ(Pixels(text), Pixels(binary));
+  EXPECT_EQ(Pixels(text.bitmap), Pixels(binary.bitmap));
 }
 
 TEST(PxmReader, SixteenBitSamplesStayWholeInTheNativeFormats) {
@@ -182,9 +173,7 @@ TEST(PxmReader, BadHeadersFailCleanly) {
     SCOPED_TRACE(c.name);
     TReadResult r;
     ReadPxm(c.file, r);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(r.bitmap.IsEmpty());
+    ExpectCleanFailure(r);
   }
   // The size is known before an unknown magic is.
   TReadResult r;
@@ -198,7 +187,7 @@ TEST(PxmReader, DataThatEndsEarlyLeavesDefinedRows) {
   // Two rows of two pixels, the second row cut after one pixel.
   ReadPxm(Cat("P6 2 3 255\n", {1, 2, 3, 4, 5, 6, 7, 8, 9}), colour);
   ASSERT_FALSE(colour.aborted) << colour.error;
-  EXPECT_EQ(Pixels(colour), (std::vector<uint32_t>{0x010203, 0x040506, 0x070809, 0, 0, 0}));
+  EXPECT_EQ(Pixels(colour.bitmap), (std::vector<uint32_t>{0x010203, 0x040506, 0x070809, 0, 0, 0}));
   // Bit maps read as all 0 where the data does not reach: white.
   ReadPxm(Cat("P4 8 3\n", {0xFF}), bits);
   ASSERT_FALSE(bits.aborted);
@@ -207,7 +196,7 @@ TEST(PxmReader, DataThatEndsEarlyLeavesDefinedRows) {
   EXPECT_TRUE(bits.bitmap.Pixels_qv1g(7, 2));
   ReadPxm(Bytes("P2 2 2 255\n5 6 7"), text);
   ASSERT_FALSE(text.aborted);
-  EXPECT_EQ(Pixels(text), (std::vector<uint32_t>{0x050505, 0x060606, 0x070707, 0}));
+  EXPECT_EQ(Pixels(text.bitmap), (std::vector<uint32_t>{0x050505, 0x060606, 0x070707, 0}));
 }
 
 TEST(PxmReader, BinaryDataStartsAfterTheByteThatEndsTheHeader) {
@@ -217,8 +206,8 @@ TEST(PxmReader, BinaryDataStartsAfterTheByteThatEndsTheHeader) {
   ReadPxm(Cat("P5 2 1 255#", {'#', ' '}), hash);
   ReadPxm(Cat("P5 2 1 255\n", {' ', '#'}), blank);
   ASSERT_FALSE(hash.aborted || blank.aborted);
-  EXPECT_EQ(Pixels(hash), (std::vector<uint32_t>{0x232323, 0x202020}));
-  EXPECT_EQ(Pixels(blank), (std::vector<uint32_t>{0x202020, 0x232323}));
+  EXPECT_EQ(Pixels(hash.bitmap), (std::vector<uint32_t>{0x232323, 0x202020}));
+  EXPECT_EQ(Pixels(blank.bitmap), (std::vector<uint32_t>{0x202020, 0x232323}));
 }
 
 TEST(PxmTokens, WordsCommentsAndTheEnd) {

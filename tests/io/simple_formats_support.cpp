@@ -1,5 +1,7 @@
 #include "tests/io/simple_formats_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,19 +9,12 @@
 #include "io/pnm/read_pxm.h"
 #include "io/tga/read_tga.h"
 #include "io/wbmp/read_wbmp.h"
+#include "tests/io/io_test_util.h"
 
 namespace simpletest {
 
-namespace {
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-}  // namespace
+using iotest::Put16;
+using iotest::Put32;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -33,6 +28,24 @@ void ReadBytes(const std::vector<uint8_t>& data, qvtest::TReadResult& out,
   read(stream, progress.rec);
   out.aborted = progress.aborting.load();
   out.error = progress.error;
+}
+
+std::vector<uint32_t> Pixels(TQVBitmap& bitmap, TQVMask* alpha) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < bitmap.Height(); ++y)
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      const TRGB c = bitmap.Pixels(x, y);
+      uint32_t v = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+      if (alpha != nullptr) v |= uint32_t{alpha->GetPixel(x, y)} << 24;
+      out.push_back(v);
+    }
+  return out;
+}
+
+void ExpectCleanFailure(const qvtest::TReadResult& r) {
+  EXPECT_TRUE(r.aborted);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_TRUE(const_cast<TQVBitmap&>(r.bitmap).IsEmpty());
 }
 
 void ReadPcx(const std::vector<uint8_t>& data, qvtest::TReadResult& out, bool preview) {

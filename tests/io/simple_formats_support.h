@@ -17,6 +17,12 @@ namespace simpletest {
 
 std::vector<uint8_t> Bytes(const std::string& text);
 
+// The pixels as 0xRRGGBB row by row, with the mask's value as alpha (0xAARRGGBB) when given.
+std::vector<uint32_t> Pixels(TQVBitmap& bitmap, TQVMask* alpha = nullptr);
+
+// A reader's clean failure: the abort flag, a reason, and nothing in the bitmap.
+void ExpectCleanFailure(const qvtest::TReadResult& r);
+
 // Runs read on a memory stream over data with a fresh progress context that records every
 // percentage reported.
 void ReadBytes(const std::vector<uint8_t>& data, qvtest::TReadResult& out,

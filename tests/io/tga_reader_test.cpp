@@ -12,6 +12,8 @@
 namespace {
 
 using qvtest::TReadResult;
+using simpletest::ExpectCleanFailure;
+using simpletest::Pixels;
 using simpletest::ReadTga;
 using simpletest::TTgaExtension;
 using simpletest::TTgaSpec;
@@ -24,19 +26,6 @@ std::vector<uint8_t> BGR(std::initializer_list<uint32_t> colours) {
     out.push_back(static_cast<uint8_t>(c >> 8));
     out.push_back(static_cast<uint8_t>(c >> 16));
   }
-  return out;
-}
-
-// The pixels as 0xRRGGBB (0xAARRGGBB with alpha 255 where there is no mask), row by row.
-std::vector<uint32_t> Pixels(TReadResult& r, const TQVMask* alpha = nullptr) {
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < r.bitmap.Height(); ++y)
-    for (int32_t x = 0; x < r.bitmap.Width(); ++x) {
-      const TRGB c = r.bitmap.Pixels(x, y);
-      uint32_t v = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-      if (alpha != nullptr) v |= uint32_t{const_cast<TQVMask*>(alpha)->GetPixel(x, y)} << 24;
-      out.push_back(v);
-    }
   return out;
 }
 
@@ -71,7 +60,7 @@ TEST(TgaReader, EachOriginShowsTheFirstStoredPixelInItsCorner) {
       std::unique_ptr<TQVMask> alpha;
       ReadTga(spec.Build(), r, alpha);
       ASSERT_FALSE(r.aborted) << r.error;
-      EXPECT_EQ(Pixels(r), c.shown);
+      EXPECT_EQ(Pixels(r.bitmap), c.shown);
     }
   }
   // One bit per pixel, mirrored: the bits of each row reversed.
@@ -158,7 +147,7 @@ TEST(TgaReader, EveryDepth) {
     std::unique_ptr<TQVMask> alpha;
     ReadTga(c.spec.Build(), r, alpha);
     ASSERT_FALSE(r.aborted) << r.error;
-    EXPECT_EQ(Pixels(r, alpha.get()), c.shown);
+    EXPECT_EQ(Pixels(r.bitmap, alpha.get()), c.shown);
     EXPECT_EQ(r.params.BitsPerSample, c.bits);
     EXPECT_EQ(r.params.SamplesPerPixel, c.samples);
   }
@@ -218,7 +207,7 @@ TEST(TgaReader, AColourMapFromEntry10KeepsTheGenericColoursBelow) {
   EXPECT_EQ(r.params.ColorMap()[10], (TRGB{0xEF, 0xCD, 0xAB}));
   EXPECT_EQ(r.params.ColorMap()[11], (TRGB{0x56, 0x34, 0x12}));
   EXPECT_FALSE(r.params.TGA_GrayLevel);
-  EXPECT_EQ(Pixels(r), (std::vector<uint32_t>{0x123456, 0x1C1CFC, 0xABCDEF}));
+  EXPECT_EQ(Pixels(r.bitmap), (std::vector<uint32_t>{0x123456, 0x1C1CFC, 0xABCDEF}));
 }
 
 TEST(TgaReader, PacketsGoOnIntoTheNextRow) {
@@ -237,7 +226,7 @@ TEST(TgaReader, PacketsGoOnIntoTheNextRow) {
   std::unique_ptr<TQVMask> alpha;
   ReadTga(s.Build(), r, alpha);
   ASSERT_FALSE(r.aborted) << r.error;
-  EXPECT_EQ(Pixels(r), (std::vector<uint32_t>{A, A, A, A, B, C}));
+  EXPECT_EQ(Pixels(r.bitmap), (std::vector<uint32_t>{A, A, A, A, B, C}));
 
   // A run far longer than the image stops at its end.
   TTgaSpec over;
@@ -248,7 +237,7 @@ TEST(TgaReader, PacketsGoOnIntoTheNextRow) {
   TReadResult o;
   ReadTga(over.Build(), o, alpha);
   ASSERT_FALSE(o.aborted);
-  EXPECT_EQ(Pixels(o), (std::vector<uint32_t>{0x030201, 0x030201}));
+  EXPECT_EQ(Pixels(o.bitmap), (std::vector<uint32_t>{0x030201, 0x030201}));
 }
 
 TEST(TgaReader, FooterAndExtensionArea) {
@@ -292,7 +281,7 @@ TEST(TgaReader, FooterAndExtensionArea) {
   EXPECT_EQ(full.params.TGA_Background, (TRGB{30, 20, 10}));
   EXPECT_DOUBLE_EQ(full.params.TGA_AspectRatio, 1.5);
   EXPECT_DOUBLE_EQ(full.params.TGA_Gamma, 1.8);
-  EXPECT_EQ(Pixels(full), Pixels(plain));
+  EXPECT_EQ(Pixels(full.bitmap), Pixels(plain.bitmap));
 
   // A date the calendar does not have leaves today's.
   e.date[0] = 2, e.date[1] = 30;
@@ -346,9 +335,7 @@ TEST(TgaReader, RefusesWhatItCannotShow) {
     TReadResult r;
     std::unique_ptr<TQVMask> alpha;
     ReadTga(c.spec.Build(), r, alpha);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(r.bitmap.IsEmpty());
+    ExpectCleanFailure(r);
     EXPECT_EQ(alpha, nullptr);
   }
   TReadResult shortHeader;
@@ -371,8 +358,9 @@ TEST(TgaReader, DataThatEndsEarlyLeavesBlackOpaqueRows) {
   ReadTga(s.Build(), r, alpha);
   ASSERT_FALSE(r.aborted) << r.error;
   ASSERT_NE(alpha, nullptr);
-  EXPECT_EQ(Pixels(r, alpha.get()), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0x46090807,
-                                                           0xFF000000, 0x32030201, 0x3C060504}));
+  EXPECT_EQ(Pixels(r.bitmap, alpha.get()),
+            (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0x46090807, 0xFF000000, 0x32030201,
+                                   0x3C060504}));
 
   // A run-length file cut inside a raw packet.
   TTgaSpec rle;
@@ -383,7 +371,7 @@ TEST(TgaReader, DataThatEndsEarlyLeavesBlackOpaqueRows) {
   TReadResult cut;
   ReadTga(rle.Build(), cut, alpha);
   ASSERT_FALSE(cut.aborted);
-  EXPECT_EQ(Pixels(cut), (std::vector<uint32_t>{0x030201, 0, 0}));
+  EXPECT_EQ(Pixels(cut.bitmap), (std::vector<uint32_t>{0x030201, 0, 0}));
 }
 
 TEST(TgaReader, PreviewFillsTheParametersOnly) {

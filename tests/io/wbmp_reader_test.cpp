@@ -8,6 +8,7 @@
 namespace {
 
 using qvtest::TReadResult;
+using simpletest::ExpectCleanFailure;
 using simpletest::ReadWbmp;
 
 // Type 0, fixed header 0, width and height as multi-byte integers, then rows of fill.
@@ -84,9 +85,7 @@ TEST(WbmpReader, RefusesWhatIsNotAType0Bitmap) {
     SCOPED_TRACE(c.name);
     TReadResult r;
     ReadWbmp(c.file, r);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(r.bitmap.IsEmpty());
+    ExpectCleanFailure(r);
   }
   TReadResult preview;
   ReadWbmp(Wbmp({0x81, 0x00, 3}, 0, 0, 0), preview, true);
