@@ -1,13 +1,7 @@
 // The portable map reader on arbitrary bytes, directly and through the I/O component. The
-// first byte picks the options (preview, native pixel formats, detection by content); the
-// reader limits are lowered so that a lying header cannot exhaust the fuzzer's memory.
-#include <cstddef>
-#include <cstdint>
-
+// first byte picks the options (preview, native pixel formats, detection by content).
 #include "fuzz/reader_fuzz_support.h"
 #include "io/pnm/read_pxm.h"
-#include "io/quorvex_io.h"
-#include "raster/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QVFuzzLowerReaderLimits();
@@ -15,23 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t options = data[0];
   ++data;
   --size;
-
   {
-    TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
-    TQVBitmap bitmap;
-    TIOParams params;
-    params.IsNativePixelFormat = (options & 2) != 0;
-    TQVStandaloneProgress progress;
-    PXMReadStream(stream, bitmap, params, progress.rec, (options & 1) != 0);
-    if (!progress.aborting) QVFuzzTouchRows(bitmap);
+    TQVFuzzRead r(data, size);
+    r.params.IsNativePixelFormat = (options & 2) != 0;
+    PXMReadStream(r.stream, r.bitmap, r.params, r.progress.rec, (options & 1) != 0);
   }
-
-  // The component's road: staging, parameters, detection.
-  TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
-  TQVBitmap target;
-  TQuorvexIO io;
-  io.SetAttachedQVBitmap(&target);
-  io.SetNativePixelFormat((options & 2) != 0);
-  io.LoadFromStream(stream, (options & 4) != 0 ? ioUnknown : ioPXM);
+  QVFuzzLoad(data, size, (options & 4) != 0 ? ioUnknown : ioPXM,
+             [&](TQuorvexIO& io) { io.SetNativePixelFormat((options & 2) != 0); });
   return 0;
 }
