@@ -13,6 +13,7 @@ Needs python3-opencv, python3-pil and python3-numpy (installed with apt-get when
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_common import best_of_both, ensure_packages, ours_both  # noqa: E402
@@ -41,6 +42,14 @@ def write_files():
     image.quantize(256).save(path("pal8.pcx"))
     image.save(path("rgb24.pcx"))
     return path
+
+
+def timed(fn):
+    """best_of_both, with fewer runs for a decoder that takes seconds (Pillow's 16-bit P6 is
+    decoded in Python)."""
+    start = time.process_time()
+    fn()
+    return best_of_both(fn, 7 if time.process_time() - start < 1.0 else 2)
 
 
 def main():
@@ -74,17 +83,19 @@ def main():
         ("PCX 8-bit", "pcx_pal8", "pal8.pcx", False),
         ("PCX 24-bit", "pcx_rgb24", "rgb24.pcx", False),
     ]
-    print("6000 x 4000, best of 7 after a warm-up, one thread each; times in ms (wall / CPU)")
+    print("6000 x 4000, best of 7 after a warm-up (2 when a decode takes seconds), one thread;"
+          " times in ms, wall / CPU")
     print(f"{'case':24} {'ours':>15} {'OpenCV':>15} {'Pillow':>15} {'ratio':>6}")
     for label, key, name, has_cv in rows:
         ours = mine["simple/load_file/" + key]
-        theirs = {"Pillow": best_of_both(pillow(name))}
+        theirs = {"Pillow": timed(pillow(name))}
         if has_cv:
-            theirs["OpenCV"] = best_of_both(opencv(name))
+            theirs["OpenCV"] = timed(opencv(name))
         fastest = min(cpu for _, cpu in theirs.values())
         cell = lambda t: f"{t[0]:6.1f} / {t[1]:6.1f}" if t else f"{'-':>15}"  # noqa: E731
         print(f"{label:24} {cell(ours):>15} {cell(theirs.get('OpenCV')):>15} {cell(theirs['Pillow']):>15} "
               f"{fastest / ours[1]:6.2f}")
+
 
 if __name__ == "__main__":
     main()
