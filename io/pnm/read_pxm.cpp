@@ -35,6 +35,7 @@ class TPxmReader {
 
  private:
   void ReadHeader();
+  bool CheckHeader();
   bool Step(int32_t rowsDone);
   void ClearRows(int32_t first, uint8_t value);
 
@@ -51,6 +52,9 @@ class TPxmReader {
   bool preview_;
   THeader h_;
   int32_t width_ = 0, height_ = 0, maxValue_ = 0;
+  bool bits_ = false;    // P1, P4
+  bool binary_ = false;  // P4, P5, P6
+  int channels_ = 1;
   bool wide_ = false;  // two bytes per sample
   std::vector<uint8_t> levels8_;
   std::vector<uint16_t> levels16_;
@@ -99,15 +103,16 @@ void TPxmReader::ClearRows(int32_t first, uint8_t value) {
     std::memset(bmp_.Scanline(y), value, static_cast<size_t>(bmp_.RowLen()));
 }
 
-void TPxmReader::Run() {
-  ReadHeader();
+// Fills the parameters from the header; false (with the reason) for a header that gives no
+// image this reader can show.
+bool TPxmReader::CheckHeader() {
   const THeader& h = h_;
   if (h.width <= 0 || h.height <= 0 || h.width > INT32_MAX || h.height > INT32_MAX) {
     progress_.Fail(h.magic.empty()
                        ? "PXM: the file holds no header"
                        : "PXM: the header gives no valid size (" + std::to_string(h.width) + " x " +
                              std::to_string(h.height) + ")");
-    return;
+    return false;
   }
   width_ = static_cast<int32_t>(h.width);
   height_ = static_cast<int32_t>(h.height);
@@ -120,33 +125,39 @@ void TPxmReader::Run() {
   p_.SetImageCount(1);
 
   const std::string& m = h.magic;
-  const bool bits = m == "P1" || m == "P4";
-  const int channels = m == "P3" || m == "P6" ? 3 : 1;
-  if (!bits && m != "P2" && m != "P3" && m != "P5" && m != "P6") {
+  bits_ = m == "P1" || m == "P4";
+  binary_ = m == "P4" || m == "P5" || m == "P6";
+  channels_ = m == "P3" || m == "P6" ? 3 : 1;
+  if (!bits_ && m != "P2" && m != "P3" && m != "P5" && m != "P6") {
     progress_.Fail("PXM: unknown magic \"" + m + "\"");
-    return;
+    return false;
   }
-  const bool binary = m == "P4" || m == "P5" || m == "P6";
-  wide_ = binary && h.maxValue > 255;
-  p_.BitsPerSample = bits ? 1 : wide_ ? 16 : 8;
-  p_.SamplesPerPixel = channels;
+  wide_ = binary_ && h.maxValue > 255;
+  p_.BitsPerSample = bits_ ? 1 : wide_ ? 16 : 8;
+  p_.SamplesPerPixel = channels_;
   if (h.maxValue <= 0 || h.maxValue > 65535) {
     progress_.Fail("PXM: maximum value " + std::to_string(h.maxValue) + " is outside 1..65535");
-    return;
+    return false;
   }
   maxValue_ = static_cast<int32_t>(h.maxValue);
-  if (preview_) return;
+  return true;
+}
 
+void TPxmReader::Run() {
+  ReadHeader();
+  if (!CheckHeader() || preview_) return;
   // The byte that ends the header's last word is not data, even when it is a "#".
-  if (binary && h.binaryDataAtHash) in_.Skip(1);
+  if (binary_ && h_.binaryDataAtHash) in_.Skip(1);
 
   const bool native = p_.IsNativePixelFormat && wide_;
-  const TQVPixelFormat format = bits ? qv1g : native ? (channels == 3 ? qv48RGB : qv16g) : qv24RGB;
+  const TQVPixelFormat format = bits_    ? qv1g
+                                : native ? (channels_ == 3 ? qv48RGB : qv16g)
+                                         : qv24RGB;
   const int32_t outBits = QVPixelFormat2BitCount(format);
   // Output bytes one input byte can give: text samples take at least two bytes each.
-  const int32_t inBitsPerPixel = bits     ? (binary ? 1 : 8)
-                                 : binary ? channels * (wide_ ? 16 : 8)
-                                          : channels * 16;
+  const int32_t inBitsPerPixel = bits_     ? (binary_ ? 1 : 8)
+                                 : binary_ ? channels_ * (wide_ ? 16 : 8)
+                                           : channels_ * 16;
   const int64_t expansion = std::max<int64_t>(1, (outBits + inBitsPerPixel - 1) / inBitsPerPixel);
   if (!QVGuardImageSize(width_, height_, outBits, in_.Left(), expansion, progress_, "PXM")) return;
   if (!bmp_.Allocate(width_, height_, format)) {
@@ -155,18 +166,18 @@ void TPxmReader::Run() {
     return;
   }
   progress_.per1 = 100.0 / height_;
-  if (!bits) {
+  if (!bits_) {
     levels8_ = PxmLevels8(maxValue_);
     if (native) levels16_ = PxmLevels16(maxValue_);
   }
-  if (m == "P1")
-    ReadTextBits();
-  else if (m == "P4")
+  if (bits_ && binary_)
     ReadBinaryBits();
-  else if (binary)
-    ReadBinarySamples(channels);
+  else if (bits_)
+    ReadTextBits();
+  else if (binary_)
+    ReadBinarySamples(channels_);
   else
-    ReadTextSamples(channels);
+    ReadTextSamples(channels_);
 }
 
 // "0" is a white pixel, "1" a black one; every other byte but a comment is skipped.
