@@ -19,7 +19,7 @@ int64_t FlushRun(uint8_t* out, int64_t o, int64_t n, TPcxRun& run) {
 
 #if defined(__x86_64__)
 
-#define QV_AVX2 __attribute__((target("avx2,bmi")))
+#define QV_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 constexpr uint64_t kEvenBits = 0x5555555555555555ull;
 
@@ -53,6 +53,53 @@ QV_AVX2 inline void CopyAhead(uint8_t* out, const uint8_t* in, int64_t n) {
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
 }
 
+// The bytes equal to value among the 64 from p.
+QV_AVX2 inline uint64_t BytesEqual(const uint8_t* p, uint8_t value) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, v)));
+  const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, v)));
+  return uint64_t{low} | uint64_t{high} << 32;
+}
+
+// Tables over the 256 sets of bytes among eight (bit k: byte k): the shuffle that packs the
+// bytes outside the set to the front, and the byte mask of the set.
+struct TChunkTables {
+  alignas(16) uint8_t pack[256][16];
+  alignas(16) uint8_t select[256][16];
+  TChunkTables() {
+    for (int set = 0; set < 256; ++set) {
+      int kept = 0;
+      for (int k = 0; k < 8; ++k)
+        if ((set >> k & 1) == 0) pack[set][kept++] = static_cast<uint8_t>(k);
+      while (kept < 16) pack[set][kept++] = 0x80;
+      for (int k = 0; k < 16; ++k) select[set][k] = k < 8 && (set >> k & 1) != 0 ? 0xFF : 0;
+    }
+  }
+};
+
+// A block whose runs are all of one or two bytes (how encoders write a noisy picture: a single
+// byte of 192 and more as a run of one, two equal neighbours as a run of two): a run of two
+// becomes its value twice (the header takes the value after it), a run of one its value alone
+// (the header is dropped). Eight bytes at a time.
+QV_AVX2 inline void ExpandShortRuns(const uint8_t* p, uint64_t ones, uint64_t twos, uint8_t* out) {
+  static const TChunkTables tables;
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    const auto drop = static_cast<uint32_t>(ones >> (8 * chunk) & 0xFF);
+    const auto take = static_cast<uint32_t>(twos >> (8 * chunk) & 0xFF);
+    const uint8_t* q = p + 8 * chunk;
+    const __m128i bytes =
+        _mm_blendv_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1)),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.select[take])));
+    const __m128i packed = _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(tables.pack[drop])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    out += 8 - _mm_popcnt_u32(drop);
+  }
+}
+
 // Whole packets, 64 bytes of src at a time, while 80 bytes of src are left and the output
 // fits n. Literals go as 16-byte copies, runs as 32-byte stores of their value, whatever
 // their length, so that no branch depends on the data but the rare long ones.
@@ -61,6 +108,17 @@ QV_AVX2 void DecodeBlocks(const uint8_t* src, int64_t srcLen, uint8_t* out, int6
   while (i + 80 <= srcLen) {
     const uint8_t* p = src + i;
     uint64_t headers = RunHeaders(HighBytes(p));
+    // Runs of one and two bytes only, none with its value in the next block, and room for all.
+    const uint64_t ones = headers & BytesEqual(p, 193), twos = headers & BytesEqual(p, 194);
+    if ((headers & ~(ones | twos)) == 0 && (headers >> 63) == 0) {
+      const int64_t produced = 64 - _mm_popcnt_u64(ones);
+      if (o + produced <= n) {
+        ExpandShortRuns(p, ones, twos, out + o);
+        o += produced;
+        i += 64;
+        continue;
+      }
+    }
     int64_t cursor = 0;
     while (headers != 0) {
       const auto next = static_cast<int64_t>(_tzcnt_u64(headers));
@@ -128,7 +186,8 @@ int64_t PcxDecodeRle(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n
                      int64_t& produced) {
   int64_t i = 0, o = FlushRun(out, 0, n, run);
 #if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                              __builtin_cpu_supports("popcnt");
   if (hasAvx2 && run.count == 0) DecodeBlocks(src, srcLen, out, n, i, o);
 #endif
   int64_t rest = 0;

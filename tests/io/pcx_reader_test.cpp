@@ -229,11 +229,21 @@ TEST(PcxReader, DataThatEndsEarlyLeavesBlackRows) {
 TEST(PcxRle, VectorPathEqualsThePlainDecoderWhereverTheDataIsCut) {
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {
-    // Literals, long and short runs, runs of 0, and stretches of bytes of 192 and more.
-    std::vector<uint8_t> src(static_cast<size_t>(rng() % 3000));
+    // Literals, long and short runs, runs of 0, and stretches of bytes of 192 and more; every
+    // other round a noisy picture as encoders write it (runs of one and two).
+    std::vector<uint8_t> src;
+    const size_t length = rng() % 3000;
     const uint32_t highShare = 1 + rng() % 4;
-    for (uint8_t& b : src)
-      b = static_cast<uint8_t>(rng() % 4 < highShare ? 192 + rng() % 64 : rng() % 192);
+    while (src.size() < length) {
+      const auto v = static_cast<uint8_t>(rng());
+      if (round % 2 == 1) {
+        // Runs of one for high bytes, now and then a run of two.
+        if (v >= 192 || rng() % 8 == 0) src.push_back(v >= 192 && rng() % 8 != 0 ? 193 : 194);
+        src.push_back(v);
+      } else {
+        src.push_back(static_cast<uint8_t>(rng() % 4 < highShare ? 192 + v % 64 : v % 192));
+      }
+    }
     const int64_t total = static_cast<int64_t>(rng() % 20000);
     std::vector<uint8_t> fast(static_cast<size_t>(total) + 64, 0xEE),
         plain(static_cast<size_t>(total) + 64, 0xEE);
