@@ -4,11 +4,8 @@
 #include "io/pnm/read_pxm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QVFuzzLowerReaderLimits();
-  if (size < 1) return 0;
-  const uint8_t options = data[0];
-  ++data;
-  --size;
+  uint8_t options = 0;
+  if (!QVFuzzBegin(data, size, options)) return 0;
   {
     TQVFuzzRead r(data, size);
     r.params.IsNativePixelFormat = (options & 2) != 0;

@@ -21,6 +21,17 @@ inline void QVFuzzLowerReaderLimits() {
   QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
 }
 
+// Lowers the limits and takes the first byte of the input as the options; false when there
+// is no byte to take.
+inline bool QVFuzzBegin(const uint8_t*& data, size_t& size, uint8_t& options) {
+  QVFuzzLowerReaderLimits();
+  if (size < 1) return false;
+  options = data[0];
+  ++data;
+  --size;
+  return true;
+}
+
 inline void QVFuzzTouchRows(TQVBitmap& bitmap) {
   if (bitmap.IsEmpty()) return;
   volatile uint8_t sink = 0;

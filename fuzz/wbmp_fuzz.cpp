@@ -5,11 +5,8 @@
 #include "io/wbmp/read_wbmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QVFuzzLowerReaderLimits();
-  if (size < 1) return 0;
-  const uint8_t options = data[0];
-  ++data;
-  --size;
+  uint8_t options = 0;
+  if (!QVFuzzBegin(data, size, options)) return 0;
   {
     TQVFuzzRead r(data, size);
     WBMPReadStream(r.stream, r.bitmap, r.params, r.progress.rec, (options & 1) != 0);
