@@ -1,11 +1,11 @@
 #include "io/detect.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "io/buffered_read_stream.h"
+#include "io/pnm/pxm_tokens.h"
 #include "io/registry.h"
 #include "io/wide_file_stream.h"
 #include "raster/settings.h"
@@ -236,27 +236,6 @@ bool TryTGA(TStream& stream) {
 }
 
 namespace {
-// The portable-map token reader: runs of letters and digits; "#" starts a comment up to the
-// end of the line, returned as one token beginning with "#". Empty at the end.
-std::string PXMToken(TStream& stream) {
-  std::string token;
-  uint8_t c;
-  while (stream.Read(&c, 1) == 1) {
-    if (c == '#' && token.empty()) {
-      token.push_back('#');
-      while (stream.Read(&c, 1) == 1 && c != '\n' && c != '\r') token += static_cast<char>(c);
-      return token;
-    }
-    if (std::isalnum(c)) {
-      token += static_cast<char>(c);
-    } else if (!token.empty()) {
-      if (c == '#') stream.Seek(-1, TSeekOrigin::soCurrent);
-      return token;
-    }
-  }
-  return token;
-}
-
 int64_t TokenNumber(const std::string& token) {
   if (token.empty() || token.size() > 10) return -1;
   int64_t v = 0;
@@ -274,7 +253,7 @@ bool TryPXM(TStream& stream) {
   int tokens = 0;
   auto next = [&]() -> std::string {
     while (tokens < 501) {
-      std::string t = PXMToken(buffered);
+      std::string t = PBMReadItem(buffered);
       ++tokens;
       if (t.empty()) return t;
       if (t[0] != '#') return t;
