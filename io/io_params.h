@@ -15,6 +15,7 @@
 
 #include "io/exif_fields.h"
 #include "io/file_types.h"
+#include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
 #include "raster/qvtypes.h"
 
@@ -180,6 +181,8 @@ class TIOParams : public TIOEXIFFields {
   int32_t TIFF_JPEGQuality = 80;
   TIOJPEGColorspace TIFF_JPEGColorSpace = ioJPEG_YCbCr;
   int32_t TIFF_ZIPCompression = 1;
+  // The LZW decoder of this record's reads; the global default when the record is made.
+  TTIFFLZWDecompFunc TIFF_LZWDecompFunc = DefTIFF_LZWDECOMPFUNC;
   bool TIFF_BigTIFF = false;
   bool TIFF_EnableAdjustOrientation = false;
   int32_t TIFF_NewSubfileType = 0;
