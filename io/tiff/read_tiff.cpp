@@ -18,6 +18,8 @@ namespace {
 
 // The largest thumbnail an EXIF block is taken to hold.
 constexpr int64_t kMaxThumbnailSide = 400;
+// Samples per pixel beyond any colour model with its extra samples.
+constexpr int32_t kMaxSamples = 64;
 
 }  // namespace
 
@@ -117,7 +119,8 @@ bool TTIFFReaderContext::CheckLayout() {
     return false;
   };
   if (!TIFFIsKnownCompression(Compression)) return fail("compression " + std::to_string(Compression) + " is not supported");
-  if (SamplesPerPixel < 1) return fail("an image of " + std::to_string(SamplesPerPixel) + " samples per pixel");
+  if (SamplesPerPixel < 1 || SamplesPerPixel > kMaxSamples)
+    return fail(std::to_string(SamplesPerPixel) + " samples per pixel are not supported");
   if (BitsPerSample < 1 || BitsPerSample > 16)
     return fail(std::to_string(BitsPerSample) + " bits per sample are not supported");
   if (SampleFormat == 3) return fail("floating-point samples are not supported");

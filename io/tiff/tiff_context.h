@@ -97,6 +97,8 @@ class TTIFFReaderContext {
   void DecodeImage();
   bool IsOldJpeg() const;
   void ReadOldJpeg();
+  std::vector<uint8_t> StartOfScan() const;
+  int32_t StripMCUs(const std::vector<uint8_t>& header) const;
   // The final touches: orientation and the colour profile (read_tiff.cpp).
   void Finish();
 

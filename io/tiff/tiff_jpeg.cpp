@@ -78,6 +78,44 @@ bool TTIFFReaderContext::IsOldJpeg() const {
   return Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7);
 }
 
+std::vector<uint8_t> TTIFFReaderContext::StartOfScan() const {
+  // Component c uses the tables of the first component whose tables lie at the same place.
+  const int32_t components = std::clamp(SamplesPerPixel, 1, kJPEGComponents);
+  std::vector<uint8_t> sos{static_cast<uint8_t>(components)};
+  for (int32_t c = 0; c < components; ++c) {
+    int32_t dc = c, ac = c;
+    for (int32_t k = 0; k < c; ++k) {
+      if (dc == c && JPEGDCTables[k] == JPEGDCTables[c]) dc = k;
+      if (ac == c && JPEGACTables[k] == JPEGACTables[c]) ac = k;
+    }
+    sos.push_back(static_cast<uint8_t>(c + 1));
+    sos.push_back(static_cast<uint8_t>(std::min(dc, 3) << 4 | std::min(ac, 3)));
+  }
+  sos.insert(sos.end(), {0, 63, 0});
+  return sos;
+}
+
+int32_t TTIFFReaderContext::StripMCUs(const std::vector<uint8_t>& header) const {
+  // The largest sampling factors: from the header's frame, else from the subsampling tag.
+  int32_t h = SamplesPerPixel == 3 && PhotometricInterpretation == 6 ? YCbCrSubSampling[0] : 1;
+  int32_t v = SamplesPerPixel == 3 && PhotometricInterpretation == 6 ? YCbCrSubSampling[1] : 1;
+  const size_t sof = FindMarker(header, 0xC0);
+  if (sof != std::string::npos && sof + 10 <= header.size()) {
+    const size_t n = header[sof + 9];
+    h = v = 1;
+    for (size_t c = 0; c < n && sof + 12 + 3 * c <= header.size(); ++c) {
+      const uint8_t f = header[sof + 11 + 3 * c];
+      h = std::max<int32_t>(h, f >> 4);
+      v = std::max<int32_t>(v, f & 15);
+    }
+  }
+  h = std::clamp(h, 1, 4);
+  v = std::clamp(v, 1, 4);
+  const int64_t across = (ImageWidth + 8 * h - 1) / (8 * h);
+  const int64_t down = std::max<int64_t>(1, std::max<int64_t>(RowsPerStrip, 1) / (8 * v));
+  return static_cast<int32_t>(std::clamp<int64_t>(across * down, 1, 65535));
+}
+
 void TTIFFReaderContext::ReadOldJpeg() {
   if (JPEGProc >= 2) {
     Progress.Fail("TIFF: old-style JPEG of process " + std::to_string(JPEGProc) + " (lossless) is not supported");
@@ -123,17 +161,36 @@ void TTIFFReaderContext::ReadOldJpeg() {
   if (JPEGInterchangeFormat > 0) {
     const int64_t length = JPEGInterchangeFormatLength > 0 ? JPEGInterchangeFormatLength : end;
     jpeg = readAt(JPEGInterchangeFormat, length);
-    // A header that stops at (or before) the start of scan takes the strips' data as its scan.
     const size_t sos = FindMarker(jpeg, 0xDA);
     const bool stripsOutside = !StripOffsets.empty() &&
                                (StripOffsets[0] < JPEGInterchangeFormat ||
                                 StripOffsets[0] >= JPEGInterchangeFormat + static_cast<int64_t>(jpeg.size()));
-    const bool hasScanData = sos != std::string::npos && jpeg.size() > sos + 4 &&
-                             jpeg.size() - sos > static_cast<size_t>((jpeg[sos + 2] << 8 | jpeg[sos + 3]) + 2 + 2);
-    if (stripsOutside && !hasScanData && sos != std::string::npos) {
-      const size_t sosEnd = sos + 2 + static_cast<size_t>(jpeg[sos + 2] << 8 | jpeg[sos + 3]);
-      jpeg.resize(std::min(sosEnd, jpeg.size()));
-      const std::vector<uint8_t> scan = scanData(JPEGRestartInterval > 0);
+    const size_t sosEnd = sos == std::string::npos || sos + 4 > jpeg.size()
+                              ? std::string::npos
+                              : sos + 2 + static_cast<size_t>(jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+    const bool hasScanData = sosEnd != std::string::npos && jpeg.size() > sosEnd + 2;
+    // A header without scan data takes the strips' data as its scan (the first strip may
+    // begin with the start of scan itself).
+    if (stripsOutside && !hasScanData) {
+      if (sosEnd != std::string::npos) {
+        jpeg.resize(std::min(sosEnd, jpeg.size()));
+      } else {
+        const size_t eoi = FindMarker(jpeg, 0xD9);
+        if (eoi != std::string::npos) jpeg.resize(eoi);
+      }
+      // Each strip is coded on its own (its DC predictions start afresh): without a restart
+      // interval of the encoder's, strips become restart intervals.
+      const bool stripRestarts = JPEGRestartInterval == 0 && StripOffsets.size() > 1 && FindMarker(jpeg, 0xDD) == std::string::npos;
+      if (stripRestarts) {
+        const int32_t interval = StripMCUs(jpeg);
+        std::vector<uint8_t> dri;
+        PutMarker(dri, 0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
+        jpeg.insert(sos != std::string::npos ? jpeg.begin() + static_cast<std::ptrdiff_t>(sos) : jpeg.end(), dri.begin(),
+                    dri.end());
+      }
+      const std::vector<uint8_t> scan = scanData(JPEGRestartInterval > 0 || stripRestarts);
+      const bool scanHasSOS = scan.size() >= 2 && scan[0] == 0xFF && scan[1] == 0xDA;
+      if (sosEnd == std::string::npos && !scanHasSOS) PutMarker(jpeg, 0xDA, StartOfScan());
       jpeg.insert(jpeg.end(), scan.begin(), scan.end());
       jpeg.push_back(0xFF);
       jpeg.push_back(0xD9);
@@ -179,13 +236,7 @@ void TTIFFReaderContext::ReadOldJpeg() {
     PutMarker(jpeg, 0xC0, sof);
     if (JPEGRestartInterval > 0)
       PutMarker(jpeg, 0xDD, {static_cast<uint8_t>(JPEGRestartInterval >> 8), static_cast<uint8_t>(JPEGRestartInterval & 0xFF)});
-    std::vector<uint8_t> sos{static_cast<uint8_t>(components)};
-    for (int32_t c = 0; c < components; ++c) {
-      sos.push_back(static_cast<uint8_t>(c + 1));
-      sos.push_back(static_cast<uint8_t>(c << 4 | c));
-    }
-    sos.insert(sos.end(), {0, 63, 0});
-    PutMarker(jpeg, 0xDA, sos);
+    PutMarker(jpeg, 0xDA, StartOfScan());
     const std::vector<uint8_t> scan = scanData(JPEGRestartInterval > 0);
     jpeg.insert(jpeg.end(), scan.begin(), scan.end());
     jpeg.push_back(0xFF);
