@@ -25,11 +25,13 @@ constexpr int32_t kMaxSamples = 64;
 
 int32_t TTIFFReaderContext::ReadStream() {
   int32_t numi = 0;
-  StreamBase = TranslateBase ? Stream.Position() : 0;
+  // The header is where the stream stands; offsets count from there or from the start.
+  const int64_t start = Stream.Position();
+  StreamBase = TranslateBase ? start : 0;
   TTIFFHeader header;
   if (Header != nullptr) {
     header = *Header;
-  } else if (!TIFFReadHeader(Stream, StreamBase, header)) {
+  } else if (!TIFFReadHeader(Stream, start, header)) {
     Progress.Fail("TIFF: the header is not a TIFF header");
     return 0;
   }

@@ -148,7 +148,9 @@ TDir& TDir::Remove(uint16_t tag) {
 
 Bytes TFile::Build() const {
   TWriter w(bigEndian, bigTiff);
-  w.out = {static_cast<uint8_t>(bigEndian ? 'M' : 'I'), static_cast<uint8_t>(bigEndian ? 'M' : 'I')};
+  w.out.assign(lead, 0);
+  w.out.push_back(static_cast<uint8_t>(bigEndian ? 'M' : 'I'));
+  w.out.push_back(static_cast<uint8_t>(bigEndian ? 'M' : 'I'));
   size_t firstAt;
   if (bigTiff) {
     w.Put(43, 2);

@@ -44,6 +44,8 @@ struct TDir {
 struct TFile {
   bool bigEndian = false;
   bool bigTiff = false;
+  // Bytes before the header; offsets then count from the start of the whole buffer.
+  size_t lead = 0;
   std::vector<TDir> pages;
   // Called with the file and the offset of each page's directory after layout (to break it).
   std::function<void(Bytes&, const std::vector<uint64_t>&)> patch;
