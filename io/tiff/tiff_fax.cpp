@@ -15,6 +15,7 @@ constexpr int kWhite = 0;
 constexpr int kBlack = 1;
 // Entries after a line's changing elements, so that b1 and b2 never need a bounds check.
 constexpr int kSentinels = 4;
+constexpr int32_t kMaxRun = 1 << 30;
 
 // Clears the bits of pixels [x0, x1) of a packed row (a set bit is white).
 void PaintBlack(uint8_t* row, int32_t x0, int32_t x1) {
@@ -53,7 +54,10 @@ struct TTIFFFaxDecoder::TState {
   // line being decoded and of the reference line, each followed by sentinels at the width.
   std::vector<int32_t> line, reference;
   int32_t changes = 0;
+  int32_t maxChanges;
   bool firstRow = true;
+  bool sawEOL = false;
+  int32_t damagedRows = 0;
   bool ended = false;
   bool failed = false;
 
@@ -67,8 +71,9 @@ struct TTIFFFaxDecoder::TState {
         width(std::max(w, 0)),
         options(o),
         reversed(o.FillOrder == 2),
-        bitsLeft(static_cast<int64_t>(n) * 8) {
-    line.assign(static_cast<size_t>(width) + 2 + kSentinels, width);
+        bitsLeft(static_cast<int64_t>(n) * 8),
+        maxChanges(2 * width + 16) {
+    line.assign(static_cast<size_t>(maxChanges) + kSentinels, width);
     reference.assign(line.size(), width);
   }
 
@@ -110,14 +115,37 @@ struct TTIFFFaxDecoder::TState {
     }
   }
 
-  // Skips fill bits and one end-of-line code when they come next; false (nothing consumed)
-  // when the next bits are not an end of line.
-  bool SkipEOL() {
+  // Skips everything up to and including the next end-of-line code; false when the data
+  // ends first.
+  bool SkipToEOL() {
     int64_t zeros = 0;
-    uint64_t saveBits = bits;
-    int32_t saveCount = count;
-    size_t savePos = pos;
-    int64_t saveLeft = bitsLeft;
+    for (;;) {
+      Refill();
+      if (bitsLeft <= 0) return false;
+      if (bits == 0) {
+        zeros += count;
+        bitsLeft -= count;
+        count = 0;
+        continue;
+      }
+      const int lead = __builtin_clzll(bits);
+      Consume(lead);
+      Consume(1);
+      if (Overrun()) return false;
+      if (zeros + lead >= 11) return true;
+      zeros = 0;
+    }
+  }
+
+  // Skips fill bits and one end-of-line code when they come next (or only looks whether they
+  // do); false, with nothing consumed, when the next bits are not an end of line.
+  bool SkipEOL(bool consume = true) {
+    const uint64_t saveBits = bits;
+    const int32_t saveCount = count;
+    const size_t savePos = pos;
+    const int64_t saveLeft = bitsLeft;
+    int64_t zeros = 0;
+    bool found = false;
     for (;;) {
       Refill();
       if (bitsLeft <= 0) break;
@@ -132,25 +160,26 @@ struct TTIFFFaxDecoder::TState {
       if (zeros >= 11) {
         Consume(lead);
         Consume(1);
-        if (!Overrun()) return true;
+        found = !Overrun();
       }
       break;
     }
-    bits = saveBits;
-    count = saveCount;
-    pos = savePos;
-    bitsLeft = saveLeft;
-    return false;
+    if (!found || !consume) {
+      bits = saveBits;
+      count = saveCount;
+      pos = savePos;
+      bitsLeft = saveLeft;
+    }
+    return found;
   }
+  // Group 3 rows may end early in an end of line (after fill bits): the rest is white.
+  bool EndOfLineAhead() { return options.Compression == 3 && SkipEOL(false); }
 
-  // Adds a colour change at x, or cancels the last one when it lies at x (a run of no pixels).
+  // Adds a colour change at x. Runs of no pixels are kept as two changes at one place:
+  // writers that code them take them into account on the next line (as b1 and b2).
   bool AddChange(int32_t x) {
     if (x >= width) return true;
-    if (changes > 0 && line[changes - 1] == x) {
-      --changes;
-      return true;
-    }
-    if (changes > 0 && line[changes - 1] > x) return false;
+    if ((changes > 0 && line[changes - 1] > x) || changes >= maxChanges) return false;
     line[changes++] = x;
     return true;
   }
@@ -166,12 +195,9 @@ struct TTIFFFaxDecoder::TState {
         return false;
       }
       Consume(c.length);
-      run += c.value;
+      // Runs past the width are cut by the caller; the sum only must not overflow.
+      run = std::min(run + c.value, kMaxRun);
       if (c.kind == kTerminating) return !Overrun();
-      if (run > width) {
-        stop = kInvalid;
-        return false;
-      }
     }
   }
 
@@ -232,14 +258,12 @@ struct TTIFFFaxDecoder::TState {
           any = true;
           continue;
         }
-        // A premature end of line ends the row (Group 3 only: it leads the next row).
-        if (stop == kEOL && options.Compression == 3 && any) return Finish(a0);
-        return Broken(a0, any);
+        return Stop(a0, any);
       }
       any = true;
       const int32_t a1 = a0 + run;
-      if (a1 > width) return Broken(a0, any);
-      if (!AddChange(a1)) return Broken(a0, any);
+      if (a1 > width) return Overlong(a0);
+      if (!AddChange(a1)) return Broken(a0, true);
       a0 = a1;
       color ^= 1;
     }
@@ -274,12 +298,14 @@ struct TTIFFFaxDecoder::TState {
           Consume(mode.length);
           int32_t run1, run2;
           TCodeKind stop;
-          if (!ReadRun(color, run1, stop)) return Broken(start, any);
+          if (!ReadRun(color, run1, stop)) return Stop(start, any);
           const int32_t a1 = start + run1;
-          if (a1 > width || !AddChange(a1)) return Broken(start, any);
-          if (!ReadRun(color ^ 1, run2, stop)) return Broken(a1, true);
+          if (a1 > width) return Overlong(start);
+          if (!AddChange(a1)) return Broken(start, true);
+          if (!ReadRun(color ^ 1, run2, stop)) return Stop(a1, true);
           const int32_t a2 = a1 + run2;
-          if (a2 > width || !AddChange(a2)) return Broken(a1, true);
+          if (a2 > width) return Overlong(a1);
+          if (!AddChange(a2)) return Broken(a1, true);
           a0 = a2;
           break;
         }
@@ -304,12 +330,11 @@ struct TTIFFFaxDecoder::TState {
           }
           return Broken(start, any);
         case kEOL:
-          // The end of the page (T.6) or a premature end of line that leads the next row (T.4).
-          if (!any) return kNoRow;
-          if (options.Compression == 3) return Finish(start);
-          return Broken(start, any);
+          // The end of the page (T.6).
+          if (!any && options.Compression == 4) return kNoRow;
+          [[fallthrough]];
         default:
-          return Broken(start, any);
+          return Stop(start, any);
       }
       if (Overrun()) return Broken(start, any);
       any = true;
@@ -322,7 +347,21 @@ struct TTIFFFaxDecoder::TState {
     if ((changes & 1) != 0) AddChange(std::min(x, width));
     return kRowDone;
   }
+  // A run that passes the width: the row is white from its start and the next row follows
+  // (the codes are still in step; Group 3 also resumes at the next end of line).
+  TRow Overlong(int32_t x) {
+    ++damagedRows;
+    return Finish(x);
+  }
+  // A code that is not there: a Group 3 row ending early, or a fault.
+  TRow Stop(int32_t x, bool any) { return EndOfLineAhead() ? Finish(x) : Broken(x, any); }
   TRow Broken(int32_t x, bool any) {
+    if (options.Compression == 3 && sawEOL) {
+      // Group 3 rows resume at the next end of line, which is there for that; this one keeps
+      // what was decoded and is white from the fault on.
+      ++damagedRows;
+      return Finish(x);
+    }
     failed = !OnlyZerosLeft() || any;
     if (!any) return kNoRow;
     Finish(x);
@@ -338,7 +377,14 @@ struct TTIFFFaxDecoder::TState {
         if (OnlyZerosLeft()) return kNoRow;
         return Decode1D();
       case 3: {
-        const bool eol = SkipEOL();
+        bool eol = SkipEOL();
+        // Where rows end in end-of-line codes, bits after a complete row up to its end of line
+        // belong to no row (some writers leave runs of nothing there).
+        if (!eol && sawEOL) {
+          if (!SkipToEOL()) return kNoRow;
+          eol = true;
+        }
+        sawEOL = sawEOL || eol;
         if (eol && (options.T4Options & 1) != 0) {
           oneDimensional = Peek(1) == 1;
           Consume(1);
@@ -386,6 +432,10 @@ bool TTIFFFaxDecoder::DecodeRow(uint8_t* dest) {
   std::fill(s.line.begin() + s.changes, s.line.begin() + s.changes + kSentinels, width);
   std::swap(s.line, s.reference);
   return true;
+}
+
+int32_t TTIFFFaxDecoder::DamagedRows() const {
+  return fState->damagedRows;
 }
 
 int32_t TTIFFFaxDecoder::DecodeRows(uint8_t* dest, ptrdiff_t stride, int32_t rows) {

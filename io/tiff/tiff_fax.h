@@ -10,6 +10,9 @@
 //
 // Codes that go wrong end the strip: rows decoded before stay, the row in which the fault
 // lies keeps the runs decoded up to it and is white from there on, and no further row comes.
+// Group 3 data whose rows end in end-of-line codes resumes at the next one instead (that is
+// what they are for): only the damaged row is cut short. A row coded longer than the width is
+// cut at the width, and a Group 3 row that ends early in an end of line is white after it.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +48,8 @@ class TTIFFFaxDecoder {
   // True once a bad code has ended the strip (as opposed to its data running out or an
   // end-of-page code).
   bool Failed() const { return fFailed; }
+  // Group 3 rows cut short by a bad code, decoding having resumed at the next end of line.
+  int32_t DamagedRows() const;
 
  private:
   struct TState;

@@ -112,29 +112,46 @@ TEST(TiffFax, RealFilesMatchTheirUncompressedTwins) {
   }
 }
 
-TEST(TiffFax, RawGroup3DataMatchesItsTiff) {
-  struct TCase {
-    const char* raw;
-    const char* twin;  // the same page stored uncompressed, or "" to compare with sha
-    const char* sha;
-    int width, height, fillOrder;
-  };
-  const TCase cases[] = {
-      {"tiff/libtiffpic/g3test.g3", "",
-       "609338a8c7c8ccf1ff841b5d5a0a1ae9bda6132b6fec8ba4b781c7799f29cfd1", 1728, 1103, 2},
-      {"tiff/libtiff-test-images/miniswhite-1c-1b.g3",
-       "tiff/libtiff-test-images/miniswhite-1c-1b.tiff", "", 157, 151, 1},
-  };
-  for (const TCase& c : cases) {
-    const auto data = qvtest::ReadFileBytes(ConformancePath(c.raw));
-    int rows = 0;
-    const auto out = DecodeStrip(data, c.width, {3, 0, 0, c.fillOrder}, c.height + 1, &rows);
-    EXPECT_EQ(rows, c.height) << c.raw;
-    const auto rgba = qvtest::BitsToRGBA(out, c.width, c.height, true);
-    if (*c.twin != '\0')
-      EXPECT_EQ(rgba, TwinRGBA(c.twin)) << c.raw;
-    else
-      EXPECT_EQ(qvtest::Sha256Hex(rgba), c.sha) << c.raw;
+TEST(TiffFax, Group3FilesOthersStumbleOn) {
+  // One-dimensional rows without any end of line, 63 strips of 37 rows.
+  TMiniTiff tiff;
+  DecodeFaxTiff("tiff/libtiff-test-images/testfax3_bug54_1dnoEOL.tif", tiff);
+  EXPECT_EQ(tiff.height, 2320);
+  // Two 32-pixel rows of alternating pixels, each coded with runs past its end.
+  const auto overlong = DecodeFaxTiff("tiff/libtiff-test-images/testfax3_bug_513.tiff", tiff);
+  EXPECT_EQ(overlong, std::vector<uint8_t>({0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA}));
+}
+
+TEST(TiffFax, RawGroup3Data) {
+  // The source of g3test.tif: the same rows (rows whose lines are damaged are white after the
+  // fault there too), the TIFF having white rows added at the end.
+  TMiniTiff tiff;
+  const auto tifRows = DecodeFaxTiff("tiff/libtiffpic/g3test.tif", tiff);
+  const auto raw = qvtest::ReadFileBytes(ConformancePath("tiff/libtiffpic/g3test.g3"));
+  int rows = 0;
+  bool failed = true;
+  const auto rawRows = DecodeStrip(raw, 1728, {3, 0, 0, 1}, 1200, &rows, &failed);
+  EXPECT_FALSE(failed);
+  ASSERT_GT(rows, 1000);
+  ASSERT_LE(rows, tiff.height);
+  const size_t used = RowBytes(1728) * static_cast<size_t>(rows);
+  EXPECT_TRUE(
+      std::equal(rawRows.begin(), rawRows.begin() + static_cast<ptrdiff_t>(used), tifRows.begin()));
+  EXPECT_TRUE(std::all_of(tifRows.begin() + static_cast<ptrdiff_t>(used), tifRows.end(),
+                          [](uint8_t b) { return b == 0xFF; }));
+
+  // A 1728-pixel diagonal: row y has its one black pixel at x = y.
+  const auto diagonal =
+      qvtest::ReadFileBytes(ConformancePath("tiff/libtiff-test-images/miniswhite-1c-1b.g3"));
+  const auto lines = DecodeStrip(diagonal, 1728, {3, 0, 0, 1}, 2000, &rows, &failed);
+  EXPECT_FALSE(failed);
+  ASSERT_GE(rows, 1728);
+  for (int y = 0; y < 1728; ++y) {
+    std::vector<uint8_t> want(RowBytes(1728), 0xFF);
+    want[static_cast<size_t>(y / 8)] = static_cast<uint8_t>(~(0x80 >> (y % 8)));
+    ASSERT_TRUE(std::equal(want.begin(), want.end(),
+                           lines.begin() + static_cast<ptrdiff_t>(y * want.size())))
+        << "row " << y;
   }
 }
 
@@ -261,20 +278,22 @@ TEST(TiffFax, CodesThatGoWrongMidRowEndTheStrip) {
   const TPixels page = MakePage(width, height, 9);
   const auto expected = qvtest::PackWhiteSet(page, width);
   const size_t rowBytes = RowBytes(width);
-  for (int compression : {3, 4}) {
-    const auto data = qvtest::EncodeFax(page, width, {.compression = compression, .twoD = true});
-    const TTIFFFaxOptions options{compression, 1, 0, 1};
+  for (int compression : {2, 4}) {
+    const auto data = qvtest::EncodeFax(page, width, {.compression = compression, .rtc = false});
+    const TTIFFFaxOptions options{compression, 0, 0, 1};
+    std::vector<uint8_t> garbled = data;
+    std::fill_n(garbled.begin() + static_cast<ptrdiff_t>(data.size() / 2), 4, 0);
     struct TCase {
       const char* name;
       std::vector<uint8_t> strip;
+      bool fault;  // false: the data just ends (zero bits left are taken as padding)
     };
-    std::vector<uint8_t> garbled = data;
-    std::fill(garbled.begin() + static_cast<ptrdiff_t>(data.size() / 2),
-              garbled.begin() + static_cast<ptrdiff_t>(data.size() / 2 + 4), 0);
     const TCase cases[] = {
-        {"cut in half", std::vector<uint8_t>(
-                            data.begin(), data.begin() + static_cast<ptrdiff_t>(data.size() / 2))},
-        {"zeros mid-stream", garbled},
+        {"cut in half",
+         std::vector<uint8_t>(data.begin(),
+                              data.begin() + static_cast<ptrdiff_t>(data.size() / 2 + 1)),
+         false},
+        {"zeros mid-stream", garbled, true},
     };
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", compression " + std::to_string(compression));
@@ -295,14 +314,69 @@ TEST(TiffFax, CodesThatGoWrongMidRowEndTheStrip) {
         }
         ++y;
       }
-      EXPECT_TRUE(decoder.Failed());
+      if (c.fault) {
+        EXPECT_TRUE(decoder.Failed());
+      }
       EXPECT_GT(y, 5);
       EXPECT_LT(y, height);
-      // No row after the fault, and dest is left alone.
+      // No row after the end, and dest is left alone.
       std::vector<uint8_t> untouched(rowBytes, 0x5A);
       EXPECT_FALSE(decoder.DecodeRow(untouched.data()));
       EXPECT_EQ(untouched, std::vector<uint8_t>(rowBytes, 0x5A));
     }
+  }
+}
+
+TEST(TiffFax, Group3ResumesAtTheNextEndOfLine) {
+  const int width = 300, height = 40, damaged = 20;
+  const TPixels page = MakePage(width, height, 11);
+  const auto expected = qvtest::PackWhiteSet(page, width);
+  const size_t rowBytes = RowBytes(width);
+  // With fill bits every end of line ends a byte: 0xX0 then 0x01 (no code has 11 zeros).
+  const auto data = qvtest::EncodeFax(page, width, {.compression = 3, .fillBits = true});
+  std::vector<size_t> eolEnds;
+  for (size_t i = 1; i < data.size(); ++i)
+    if ((data[i - 1] & 0x0F) == 0 && data[i] == 1) eolEnds.push_back(i + 1);
+  ASSERT_GE(eolEnds.size(), static_cast<size_t>(height));
+  // Two bytes taken out of the middle of one row put its codes out of step.
+  std::vector<uint8_t> strip = data;
+  const size_t middle = (eolEnds[damaged] + eolEnds[damaged + 1]) / 2;
+  ASSERT_GT(eolEnds[damaged + 1] - eolEnds[damaged], 8u);
+  strip.erase(strip.begin() + static_cast<ptrdiff_t>(middle),
+              strip.begin() + static_cast<ptrdiff_t>(middle + 2));
+  int rows = 0;
+  bool failed = true;
+  const auto out = DecodeStrip(strip, width, {3, 4, 0, 1}, height + 1, &rows, &failed);
+  EXPECT_EQ(rows, height);
+  EXPECT_FALSE(failed);
+  for (int y = 0; y < height; ++y) {
+    if (y == damaged) continue;
+    EXPECT_TRUE(std::equal(out.begin() + static_cast<ptrdiff_t>(y * rowBytes),
+                           out.begin() + static_cast<ptrdiff_t>((y + 1) * rowBytes),
+                           expected.begin() + static_cast<ptrdiff_t>(y * rowBytes)))
+        << "row " << y;
+  }
+}
+
+TEST(TiffFax, ARunPastTheWidthCutsTheRow) {
+  // Rows coded 40 pixels wide whose last (black) run passes a width of 30: each row is white
+  // from that run's start, and the next row follows.
+  TPixels page(4, std::vector<uint8_t>(40, 0));
+  for (auto& row : page) {
+    std::fill(row.begin() + 5, row.begin() + 12, 1);
+    std::fill(row.begin() + 20, row.end(), 1);
+  }
+  TPixels cut(4, std::vector<uint8_t>(30, 0));
+  for (auto& row : cut) std::fill(row.begin() + 5, row.begin() + 12, 1);
+  for (int compression : {2, 3}) {
+    const auto data = qvtest::EncodeFax(page, 40, {.compression = compression});
+    TTIFFFaxDecoder decoder(data.data(), data.size(), 30, {compression, 0, 0, 1});
+    std::vector<uint8_t> out(RowBytes(30) * 4);
+    EXPECT_EQ(decoder.DecodeRows(out.data(), static_cast<ptrdiff_t>(RowBytes(30)), 4), 4)
+        << compression;
+    EXPECT_EQ(out, qvtest::PackWhiteSet(cut, 30)) << compression;
+    EXPECT_EQ(decoder.DamagedRows(), 4) << compression;
+    EXPECT_FALSE(decoder.Failed()) << compression;
   }
 }
 
