@@ -15,6 +15,8 @@ namespace {
 
 // Rows decoded per batch: about this many bytes, at least one row.
 constexpr int64_t kBatchBytes = 256 * 1024;
+// The largest strip inflated in one piece (larger ones stream through zlib in batches).
+constexpr int64_t kWholeStripBytes = 8 << 20;
 
 }  // namespace
 
@@ -105,12 +107,15 @@ struct TTIFFRowLayout {
     int64_t position = 0, bytes = 0;
     r.source.reset();
     if (Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes))
-      r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, storedRows * unitRows, pixels, r.compressed);
+      r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, storedRows, pixels, r.compressed);
     r.blank = r.source ? r.source->Blank : (c.Compression >= 2 && c.Compression <= 4 ? 0xFF : 0);
     r.batch.resize(static_cast<size_t>(r.rowBytes * batchRows));
   }
 
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
+    // Deflate strips of moderate size are inflated whole, straight into the batch.
+    const bool deflate = c.Compression == 8 || c.Compression == 32946;
+    if (deflate && TIFFWholeStripInflate() && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
     return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
   }
 

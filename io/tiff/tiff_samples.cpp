@@ -49,7 +49,7 @@ void TIFFSwap16(uint8_t* data, int64_t count) {
   }
 }
 
-void TIFFUndoPredictor8(uint8_t* row, int64_t width, int32_t samples) {
+void TIFFUndoPredictor8Plain(uint8_t* row, int64_t width, int32_t samples) {
   const int64_t n = width * samples;
   switch (samples) {
     case 1:

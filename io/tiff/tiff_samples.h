@@ -16,8 +16,10 @@ void TIFFSwap16(uint8_t* data, int64_t count);
 
 // Horizontal differencing undone along a row of width pixels of samples interleaved
 // channels: each sample becomes the running sum of the differences of its channel (modulo
-// 2^8 or 2^16).
+// 2^8 or 2^16). The 8-bit one runs vector code for 1, 3 and 4 channels; the plain loop is
+// its reference.
 void TIFFUndoPredictor8(uint8_t* row, int64_t width, int32_t samples);
+void TIFFUndoPredictor8Plain(uint8_t* row, int64_t width, int32_t samples);
 void TIFFUndoPredictor16(uint16_t* row, int64_t width, int32_t samples);
 
 // Level tables: lut[v] is the 8-bit (or 16-bit) level of the bits-bit value v.

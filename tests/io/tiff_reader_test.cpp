@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "io/tiff/read_tiff.h"
+#include "io/tiff/tiff_row_source.h"
 #include "raster/color_cmyk.h"
 #include "tests/io/tiff_codec_test_support.h"
 #include "tests/io/tiff_test_builder.h"
@@ -552,5 +553,26 @@ TEST(TiffReader, DirectoryLoopsEndTheChain) {
     ASSERT_FALSE(r.aborted) << r.error;
     EXPECT_EQ(r.pages, 2);
     EXPECT_EQ(Pixel(r, 0, 0) & 0xFF, 2u);
+  }
+}
+
+// The whole-strip Deflate path (where the build has it) and zlib's streaming inflate give
+// the same picture, also for damaged, short and over-long strips.
+TEST(TiffReader, DeflateStripsInflatedWholeEqualZlibsStreaming) {
+  const Bytes rows = PackRows(Samples(21, 12, 3, Coded), 21, 12, 3, 8);
+  Bytes z = Deflate(rows);
+  Bytes cut(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(z.size() / 2));
+  Bytes longer = Deflate(Bytes(rows.size() + 500, 7));
+  for (const Bytes& data : {z, cut, longer}) {
+    TFile f;
+    f.pages.push_back(Page(21, 12, 3, 8, 2, 8, {data}));
+    const Bytes file = f.Build();
+    TRead whole, streamed;
+    ReadTiff(file, whole);
+    TIFFSetWholeStripInflate(false);
+    ReadTiff(file, streamed);
+    TIFFSetWholeStripInflate(true);
+    EXPECT_EQ(whole.aborted, streamed.aborted);
+    if (!whole.aborted) EXPECT_EQ(RGBA(whole), RGBA(streamed));
   }
 }
