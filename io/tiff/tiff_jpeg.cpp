@@ -15,39 +15,93 @@
 
 namespace {
 
+// The rows of a JPEG strip decoded in place: row r is the target's row Y + r from column X,
+// as long as the strip lies inside the target; rows below it, or a strip that would reach
+// past its right edge, go to a spare row and are marked as missed.
+class TTargetRows : public TQVVirtualBitmapProvider {
+ public:
+  TTargetRows(TTIFFJpegScratch& scratch, TQVBitmap*& self) : scratch_(scratch), self_(self) {}
+  void* GetRow(int32_t row) override {
+    TQVBitmap& target = *scratch_.Target;
+    const int32_t width = self_->Width();
+    if (int64_t{scratch_.X} + width > target.Width()) missed = true;
+    if (missed || scratch_.Y + row >= target.Height()) {
+      spare_.resize(static_cast<size_t>(self_->RowLen()));
+      return spare_.data();
+    }
+    return static_cast<uint8_t*>(target.Scanline(scratch_.Y + row)) + int64_t{scratch_.X} * 3;
+  }
+  bool missed = false;
+
+ private:
+  TTIFFJpegScratch& scratch_;
+  TQVBitmap*& self_;
+  std::vector<uint8_t> spare_;
+};
+
 class TJpegSource : public TTIFFRowSource {
  public:
-  TJpegSource(const TTIFFCodecSpec& spec, const uint8_t* data, int64_t bytes, int32_t rows, int32_t rowWidth)
-      : rowBytes_(spec.RowBytes) {
+  TJpegSource(const TTIFFCodecSpec& spec, const uint8_t* data, int64_t bytes)
+      : rowBytes_(spec.RowBytes), scratch_(*spec.JPEG) {
     TReadOnlyMemoryStream in(data, bytes);
     std::unique_ptr<TReadOnlyMemoryStream> tables;
     if (spec.JPEGTables != nullptr && !spec.JPEGTables->empty())
       tables = std::make_unique<TReadOnlyMemoryStream>(spec.JPEGTables->data(),
                                                        static_cast<int64_t>(spec.JPEGTables->size()));
-    TIOParams params;
     TQVStandaloneProgress progress;
+    if (scratch_.Target != nullptr) {
+      TQVBitmap direct;
+      TQVBitmap* self = &direct;
+      auto* rows = new TTargetRows(scratch_, self);
+      direct.SetVirtualBitmapProvider(rows);
+      ReadJpegStream(in, tables.get(), direct, scratch_.Params, progress.rec, false, spec.JPEGRaw, false, false, true,
+                     false, -1, true);
+      inPlace_ = !progress.aborting && !rows->missed && direct.PixelFormat() == qv24RGB;
+      if (inPlace_) return;
+      progress.aborting = false;
+      progress.error.clear();
+      in.SetPosition(0);
+      if (tables) tables->SetPosition(0);
+    }
     // Stored samples where the data is RGB; grey and CMYK kept as they are.
-    ReadJpegStream(in, tables.get(), bitmap_, params, progress.rec, false, spec.JPEGRaw, false, false, true, false,
-                   rows, true);
-    if (progress.aborting && bitmap_.IsEmpty())
+    ReadJpegStream(in, tables.get(), scratch_.Bitmap, scratch_.Params, progress.rec, false, spec.JPEGRaw, false,
+                   false, true, false, -1, true);
+    if (progress.aborting) {
       Error = "TIFF: a JPEG strip cannot be read" + (progress.error.empty() ? std::string() : " (" + progress.error + ")");
-    (void)rowWidth;
+      rows_ = 0;
+    } else {
+      rows_ = scratch_.Bitmap.Height();
+      bytes_ = std::min<int64_t>(rowBytes_, scratch_.Bitmap.Width() * int64_t{scratch_.Bitmap.BitCount() / 8});
+    }
   }
+  bool RowsInPlace() const override { return inPlace_; }
   int32_t ReadRows(uint8_t* out, int32_t count) override {
     int32_t done = 0;
-    const int64_t bytes = std::min<int64_t>(rowBytes_, bitmap_.IsEmpty() ? 0 : bitmap_.Width() * int64_t{bitmap_.BitCount() / 8});
-    for (; done < count && next_ < bitmap_.Height(); ++done, ++next_) {
+    for (; done < count && next_ < rows_; ++done, ++next_) {
       uint8_t* row = out + done * rowBytes_;
-      std::memcpy(row, bitmap_.Scanline(next_), static_cast<size_t>(bytes));
-      std::memset(row + bytes, Blank, static_cast<size_t>(rowBytes_ - bytes));
+      std::memcpy(row, scratch_.Bitmap.Scanline(next_), static_cast<size_t>(bytes_));
+      std::memset(row + bytes_, Blank, static_cast<size_t>(rowBytes_ - bytes_));
     }
     return done;
   }
+  // Rows as wide as the strip, one after the other in memory, are handed out where they are.
+  uint8_t* KeptRows(int32_t count, int64_t& stride) override {
+    if (next_ + count > rows_ || bytes_ != rowBytes_ || scratch_.Bitmap.Location() == qvFile || rows_ < 2)
+      return nullptr;
+    auto* first = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(next_));
+    stride = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(1)) - static_cast<uint8_t*>(scratch_.Bitmap.Scanline(0));
+    if (stride != scratch_.Bitmap.RowLen() ||
+        static_cast<uint8_t*>(scratch_.Bitmap.Scanline(rows_ - 1)) - first != stride * (rows_ - 1 - next_))
+      return nullptr;
+    next_ += count;
+    return first;
+  }
 
  private:
-  TQVBitmap bitmap_;
-  int64_t rowBytes_;
-  int32_t next_ = 0;
+  int64_t rowBytes_, bytes_ = 0;
+  TTIFFJpegScratch& scratch_;
+  int32_t rows_ = 0, next_ = 0;
+  bool inPlace_ = false;
 };
 
 // JPEG markers written into assembled streams.
@@ -69,9 +123,9 @@ size_t FindMarker(const std::vector<uint8_t>& data, uint8_t m) {
 
 }  // namespace
 
-std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec, const uint8_t* data, int64_t bytes,
-                                                      int32_t rows, int32_t rowWidth) {
-  return std::make_unique<TJpegSource>(spec, data, bytes, rows, rowWidth);
+std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec, const uint8_t* data,
+                                                      int64_t bytes) {
+  return std::make_unique<TJpegSource>(spec, data, bytes);
 }
 
 bool TTIFFReaderContext::IsOldJpeg() const {

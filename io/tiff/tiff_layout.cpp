@@ -28,9 +28,14 @@ struct TTIFFChunkReader {
   uint8_t blank = 0;
   bool ended = false;
 
-  // The next count rows (count at most the batch size given to Start), or nullptr when the
-  // data is bad (error then says why).
-  uint8_t* Next(int32_t count, std::string& error) {
+  // The next count rows (count at most the batch size given to Start), each stride bytes
+  // after the one before, or nullptr when the data is bad (error then says why).
+  uint8_t* Next(int32_t count, std::string& error, int64_t& stride) {
+    stride = rowBytes;
+    if (source && !ended) {
+      if (uint8_t* kept = source->KeptRows(count, stride)) return kept;
+      stride = rowBytes;
+    }
     const int32_t got = ended || !source ? 0 : source->ReadRows(batch.data(), count);
     if (source && source->Failed()) {
       error = source->Error;
@@ -129,15 +134,17 @@ struct TTIFFRowLayout {
                    size_t index, int32_t pixels, int32_t storedRows, int32_t rowsNeeded, Put put) {
     const int32_t batchRows = BatchRows(RowBytes(pixels, c.SamplesPerPixel), rowsNeeded);
     Open(r, offsets, counts, index, pixels, storedRows, c.SamplesPerPixel, batchRows);
+    if (r.source && r.source->RowsInPlace()) return true;
     std::string error;
     for (int32_t done = 0; done < rowsNeeded;) {
       const int32_t n = std::min(batchRows, rowsNeeded - done);
-      uint8_t* rows = r.Next(n, error);
+      int64_t stride = 0;
+      uint8_t* rows = r.Next(n, error, stride);
       if (rows == nullptr) {
         c.Progress.Fail(error);
         return false;
       }
-      for (int32_t k = 0; k < n; ++k) put(rows + k * r.rowBytes, done + k);
+      for (int32_t k = 0; k < n; ++k) put(rows + k * stride, done + k);
       done += n;
     }
     return true;
@@ -151,6 +158,7 @@ struct TTIFFRowLayout {
       const int32_t y0 = static_cast<int32_t>(s * rps);
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(rps, height - y0));
       const int32_t stored = (imageRows + unitRows - 1) / unitRows;
+      if (codec.JPEG != nullptr) codec.JPEG->Y = y0;
       const bool ok = DecodeChunk(reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored,
                                   stored, [&](uint8_t* row, int32_t r) {
                                     if (sink.YCbCr)
@@ -177,6 +185,10 @@ struct TTIFFRowLayout {
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(tl, height - y));
       const int32_t stored = static_cast<int32_t>((tl + unitRows - 1) / unitRows);
       const int32_t needed = (imageRows + unitRows - 1) / unitRows;
+      if (codec.JPEG != nullptr) {
+        codec.JPEG->X = x;
+        codec.JPEG->Y = y;
+      }
       const bool ok = DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw), stored,
                                   needed, [&](uint8_t* row, int32_t r) {
                                     if (sink.YCbCr)
@@ -198,6 +210,7 @@ struct TTIFFRowLayout {
     const int32_t planes = sink.PlanesUsed;
     std::vector<TTIFFChunkReader> readers(static_cast<size_t>(planes));
     std::vector<uint8_t*> planeRows(static_cast<size_t>(planes)), at(static_cast<size_t>(planes));
+    std::vector<int64_t> strides(static_cast<size_t>(planes));
     const int64_t rowBytes = RowBytes(width, 1);
     std::string error;
     for (int64_t s = 0; s < stripCount && !c.Progress.IsAborting(); ++s) {
@@ -211,14 +224,14 @@ struct TTIFFRowLayout {
       for (int32_t done = 0; done < imageRows;) {
         const int32_t n = std::min(batchRows, imageRows - done);
         for (int32_t p = 0; p < planes; ++p) {
-          planeRows[static_cast<size_t>(p)] = readers[static_cast<size_t>(p)].Next(n, error);
+          planeRows[static_cast<size_t>(p)] = readers[static_cast<size_t>(p)].Next(n, error, strides[static_cast<size_t>(p)]);
           if (planeRows[static_cast<size_t>(p)] == nullptr) {
             c.Progress.Fail(error);
             return;
           }
         }
         for (int32_t k = 0; k < n; ++k) {
-          for (size_t p = 0; p < at.size(); ++p) at[p] = planeRows[p] + k * rowBytes;
+          for (size_t p = 0; p < at.size(); ++p) at[p] = planeRows[p] + k * strides[p];
           sinkRows.PutPlanes(at.data(), width, 0, y0 + done + k);
         }
         done += n;
@@ -281,6 +294,12 @@ void TTIFFReaderContext::DecodeImage() {
   codec.LZW = LZWDecompFunc;
   codec.JPEGTables = &JPEGTables;
   codec.JPEGRaw = PhotometricInterpretation == 2;
+  TTIFFJpegScratch jpegScratch;
+  codec.JPEG = &jpegScratch;
+  // Colours the JPEG decoder already gives as blue, green, red go straight into the rows.
+  if (Compression == 7 && ColourOf(*this) == TTIFFColour::BGR && PixelFormat == qv24RGB && !AlphaWanted &&
+      Bitmap.Location() != qvFile)
+    jpegScratch.Target = &Bitmap;
   codec.Photometric = PhotometricInterpretation;
 
   const bool jpeg = Compression == 7;

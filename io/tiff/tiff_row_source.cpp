@@ -232,7 +232,7 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
     case 5: return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
     case 8: case 32946: return std::make_unique<TDeflateSource>(data, size, spec.RowBytes, rows);
     case 32773: return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
-    case 7: return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size), rows, rowWidth);
+    case 7: return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size));
     default: return nullptr;
   }
 }
