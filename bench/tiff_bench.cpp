@@ -34,7 +34,8 @@ void BM_TiffFile(benchmark::State& state, const char* name) {
     if (!io.LoadFromFile(path, true)) state.SkipWithError(io.LastError().c_str());
     benchmark::DoNotOptimize(target.Scanline(0));
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
 BENCHMARK_CAPTURE(BM_TiffFile, none, "none.tif")->Unit(benchmark::kMillisecond);

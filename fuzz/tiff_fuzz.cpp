@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVStandaloneProgress progress;
     std::unique_ptr<TQVMask> alpha;
     int32_t pages = 0;
-    TIFFReadStream(bitmap, stream, pages, params, progress.rec, (options & 1) != 0, alpha, true, (options & 2) != 0,
-                   (more & 128) != 0, false, nullptr);
+    TIFFReadStream(bitmap, stream, pages, params, progress.rec, (options & 1) != 0, alpha, true,
+                   (options & 2) != 0, (more & 128) != 0, false, nullptr);
     // Touch the last byte of every row and of the mask so that a short allocation shows up.
     if (!progress.aborting && !bitmap.IsEmpty()) {
       volatile uint8_t sink = 0;
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVStandaloneProgress progress;
     std::unique_ptr<TQVMask> alpha;
     int32_t directories = 0;
-    TIFFReadStream(unused, stream, directories, params, progress.rec, false, alpha, true, true, false, true, nullptr);
+    TIFFReadStream(unused, stream, directories, params, progress.rec, false, alpha, true, true,
+                   false, true, nullptr);
   }
 
   // The component's road: staging, alpha channel, parameters.

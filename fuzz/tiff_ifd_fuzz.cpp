@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ifd.FindTAG(e.Tag) < 0) std::abort();
     sink = sink + ifd.ReadInteger(e.Tag, -1, 0) + ifd.ReadInteger(e.Tag, -1, 3);
     sink = sink + static_cast<int64_t>(ifd.ReadRational(e.Tag, 1, 0));
-    sink = sink + static_cast<int64_t>(ifd.ReadString(e.Tag).size() + ifd.ReadWideString(e.Tag).size());
+    sink = sink +
+           static_cast<int64_t>(ifd.ReadString(e.Tag).size() + ifd.ReadWideString(e.Tag).size());
     const auto values = ifd.ReadArrayIntegers(e.Tag, 1 << 16);
     const auto raw = ifd.ReadRawData(e.Tag, 1 << 20);
     if (raw.size() > size || values.size() > size) std::abort();

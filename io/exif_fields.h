@@ -101,9 +101,11 @@ struct TIOEXIFFields {
   double EXIF_GPSImgDirection = -1;
   std::string EXIF_GPSMapDatum;
   std::string EXIF_GPSDestLatitudeRef;
-  double EXIF_GPSDestLatitudeDegrees = 0, EXIF_GPSDestLatitudeMinutes = 0, EXIF_GPSDestLatitudeSeconds = 0;
+  double EXIF_GPSDestLatitudeDegrees = 0, EXIF_GPSDestLatitudeMinutes = 0,
+         EXIF_GPSDestLatitudeSeconds = 0;
   std::string EXIF_GPSDestLongitudeRef;
-  double EXIF_GPSDestLongitudeDegrees = 0, EXIF_GPSDestLongitudeMinutes = 0, EXIF_GPSDestLongitudeSeconds = 0;
+  double EXIF_GPSDestLongitudeDegrees = 0, EXIF_GPSDestLongitudeMinutes = 0,
+         EXIF_GPSDestLongitudeSeconds = 0;
   std::string EXIF_GPSDestBearingRef;
   double EXIF_GPSDestBearing = -1;
   std::string EXIF_GPSDestDistanceRef;

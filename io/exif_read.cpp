@@ -17,6 +17,7 @@ bool QVReadExifBlock(const uint8_t* data, size_t size, TIOParams& params) {
   std::unique_ptr<TQVMask> alpha;
   int32_t directories = 0;
   block.SetPosition(0);
-  TIFFReadStream(unused, block, directories, params, progress.rec, false, alpha, true, true, false, true, &header);
+  TIFFReadStream(unused, block, directories, params, progress.rec, false, alpha, true, true, false,
+                 true, &header);
   return true;
 }

@@ -40,15 +40,16 @@ int32_t TTIFFReaderContext::ReadStream() {
   const bool found = IFD.ReadIFD(index, numi, header.FirstIFD);
   if (!IsEXIFData && !IsExifThumb) Params.SetImageCount(numi);
   if (!found) {
-    Progress.Fail("TIFF: image " + std::to_string(index) + " does not exist (the file holds " + std::to_string(numi) +
-                  ")");
+    Progress.Fail("TIFF: image " + std::to_string(index) + " does not exist (the file holds " +
+                  std::to_string(numi) + ")");
     return numi;
   }
   if (!IsEXIFData && Params.TIFF_SubIndex >= 0) {
     const int64_t sub = IFD.ReadInteger(tifftag::SubIFDs, 0, Params.TIFF_SubIndex);
     int32_t count = 0;
     if (sub != 0 && (sub < 0 || !IFD.ReadIFD(0, count, static_cast<uint64_t>(sub)))) {
-      Progress.Fail("TIFF: sub-directory " + std::to_string(Params.TIFF_SubIndex) + " cannot be read");
+      Progress.Fail("TIFF: sub-directory " + std::to_string(Params.TIFF_SubIndex) +
+                    " cannot be read");
       return numi;
     }
   }
@@ -76,7 +77,8 @@ int32_t TTIFFReaderContext::ReadStream() {
                   std::to_string(ImageHeight) + ")");
     return numi;
   }
-  LZWDecompFunc = Params.TIFF_LZWDecompFunc != nullptr ? Params.TIFF_LZWDecompFunc : DefTIFF_LZWDECOMPFUNC;
+  LZWDecompFunc =
+      Params.TIFF_LZWDecompFunc != nullptr ? Params.TIFF_LZWDecompFunc : DefTIFF_LZWDECOMPFUNC;
   if (Compression == 5 && LZWDecompFunc == nullptr) {
     Progress.Fail("TIFF: no LZW decoder is installed");
     return numi;
@@ -99,7 +101,8 @@ int32_t TTIFFReaderContext::ReadStream() {
     return numi;
   }
   // Bilevel data in an "RGB" directory is black-is-zero.
-  if (BitsPerSample == 1 && SamplesPerPixel == 1 && PhotometricInterpretation == 2) PhotometricInterpretation = 1;
+  if (BitsPerSample == 1 && SamplesPerPixel == 1 && PhotometricInterpretation == 2)
+    PhotometricInterpretation = 1;
   if (!CheckLayout() || !AllocateImage()) return numi;
   DecodeImage();
   if (!Progress.IsAborting()) Finish();
@@ -109,10 +112,10 @@ int32_t TTIFFReaderContext::ReadStream() {
 void TTIFFReaderContext::DecideAlpha() {
   const int32_t spp = SamplesPerPixel;
   const int64_t firstExtra = ExtraSamples.empty() ? -1 : ExtraSamples[0];
-  AlphaWanted = !IgnoreAlpha &&
-                ((spp == 4 && firstExtra == 2) || (spp >= 4 && ExtraSamplesCount >= 1) ||
-                 (spp == 2 && BitsPerSample == 8) || (spp >= 2 && firstExtra == 1) ||
-                 (spp == 4 && PhotometricInterpretation == 2));
+  AlphaWanted =
+      !IgnoreAlpha && ((spp == 4 && firstExtra == 2) || (spp >= 4 && ExtraSamplesCount >= 1) ||
+                       (spp == 2 && BitsPerSample == 8) || (spp >= 2 && firstExtra == 1) ||
+                       (spp == 4 && PhotometricInterpretation == 2));
 }
 
 bool TTIFFReaderContext::CheckLayout() {
@@ -120,23 +123,31 @@ bool TTIFFReaderContext::CheckLayout() {
     Progress.Fail("TIFF: " + why);
     return false;
   };
-  if (!TIFFIsKnownCompression(Compression)) return fail("compression " + std::to_string(Compression) + " is not supported");
+  if (!TIFFIsKnownCompression(Compression))
+    return fail("compression " + std::to_string(Compression) + " is not supported");
   if (SamplesPerPixel < 1 || SamplesPerPixel > kMaxSamples)
     return fail(std::to_string(SamplesPerPixel) + " samples per pixel are not supported");
   if (BitsPerSample < 1 || BitsPerSample > 16)
     return fail(std::to_string(BitsPerSample) + " bits per sample are not supported");
   if (SampleFormat == 3) return fail("floating-point samples are not supported");
-  if (Compression == 7 && BitsPerSample != 8) return fail("JPEG data of " + std::to_string(BitsPerSample) + " bits");
+  if (Compression == 7 && BitsPerSample != 8)
+    return fail("JPEG data of " + std::to_string(BitsPerSample) + " bits");
   const int32_t p = PhotometricInterpretation;
   switch (p) {
-    case 0: case 1: case 2: case 3: case 4: break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      break;
     case 5:
       if (SamplesPerPixel < 4 && Compression != 7) return fail("CMYK with fewer than four samples");
       break;
     case 6:
       if (Compression != 7) {
         const int32_t h = YCbCrSubSampling[0], v = YCbCrSubSampling[1];
-        if (BitsPerSample != 8 || SamplesPerPixel != 3 || (h != 1 && h != 2 && h != 4) || (v != 1 && v != 2 && v != 4))
+        if (BitsPerSample != 8 || SamplesPerPixel != 3 || (h != 1 && h != 2 && h != 4) ||
+            (v != 1 && v != 2 && v != 4))
           return fail("YCbCr of this layout is not supported");
         if (PlanarConfiguration == 2) return fail("YCbCr in separate planes is not supported");
       }
@@ -145,34 +156,49 @@ bool TTIFFReaderContext::CheckLayout() {
       if (SamplesPerPixel < 3 || (BitsPerSample != 8 && BitsPerSample != 16))
         return fail("CIE L*a*b* of this layout is not supported");
       break;
-    default: return fail("photometric interpretation " + std::to_string(p) + " is not supported");
+    default:
+      return fail("photometric interpretation " + std::to_string(p) + " is not supported");
   }
   const bool tiled = TileWidth > 0 || TileLength > 0;
   if (tiled) {
     const TQVReaderLimits& limits = QVReaderLimits();
-    if (TileWidth <= 0 || TileLength <= 0 || TileWidth > limits.MaxDimension || TileLength > limits.MaxDimension)
+    if (TileWidth <= 0 || TileLength <= 0 || TileWidth > limits.MaxDimension ||
+        TileLength > limits.MaxDimension)
       return fail("tiles of " + std::to_string(TileWidth) + " x " + std::to_string(TileLength));
-    if (PlanarConfiguration == 2 && SamplesPerPixel > 1) return fail("tiles in separate planes are not supported");
+    if (PlanarConfiguration == 2 && SamplesPerPixel > 1)
+      return fail("tiles in separate planes are not supported");
     if (Params.TIFF_GetTile >= 0) {
       const int64_t across = (IFD.ReadInteger(tifftag::ImageWidth, 0) + TileWidth - 1) / TileWidth;
       const int64_t down = (IFD.ReadInteger(tifftag::ImageLength, 0) + TileLength - 1) / TileLength;
-      if (Params.TIFF_GetTile >= across * down) return fail("tile " + std::to_string(Params.TIFF_GetTile) + " does not exist");
+      if (Params.TIFF_GetTile >= across * down)
+        return fail("tile " + std::to_string(Params.TIFF_GetTile) + " does not exist");
     }
   }
   // The stored image must be within the limits and plausible for the data in the stream;
   // a codec can make at most this many bytes of one byte of its data.
   int64_t expansion = 0;
   switch (Compression) {
-    case 1: expansion = 1; break;
-    case 5: expansion = 4096; break;
-    case 8: case 32946: expansion = 1032; break;
-    case 32773: expansion = 128; break;
-    default: break;
+    case 1:
+      expansion = 1;
+      break;
+    case 5:
+      expansion = 4096;
+      break;
+    case 8:
+    case 32946:
+      expansion = 1032;
+      break;
+    case 32773:
+      expansion = 128;
+      break;
+    default:
+      break;
   }
   const int64_t bitsPerPixel = int64_t{SamplesPerPixel} * BitsPerSample;
   const int64_t left = std::max<int64_t>(0, Stream.Size() - StreamBase);
-  return QVGuardImageSize(ImageWidth, ImageHeight, static_cast<int32_t>(std::min<int64_t>(bitsPerPixel, INT32_MAX)),
-                          left, expansion, Progress, "TIFF");
+  return QVGuardImageSize(ImageWidth, ImageHeight,
+                          static_cast<int32_t>(std::min<int64_t>(bitsPerPixel, INT32_MAX)), left,
+                          expansion, Progress, "TIFF");
 }
 
 TQVPixelFormat TTIFFReaderContext::ChoosePixelFormat() const {
@@ -184,7 +210,8 @@ TQVPixelFormat TTIFFReaderContext::ChoosePixelFormat() const {
   if (palette && spp == 1 && bits <= 8) return qv8p;
   if (grey && spp == 1 && bits <= 8) return qv8g;
   if (grey && spp == 1) return qv16g;
-  if (p == 5 && ((bits <= 8 && spp >= 4) || (bits == 16 && spp == 4) || Compression == 7)) return qvCMYK;
+  if (p == 5 && ((bits <= 8 && spp >= 4) || (bits == 16 && spp == 4) || Compression == 7))
+    return qvCMYK;
   if (p == 2 && bits == 16 && spp == 3) return qv48RGB;
   return qv24RGB;
 }
@@ -192,13 +219,16 @@ TQVPixelFormat TTIFFReaderContext::ChoosePixelFormat() const {
 bool TTIFFReaderContext::AllocateImage() {
   PixelFormat = ChoosePixelFormat();
   const int32_t w = static_cast<int32_t>(ImageWidth), h = static_cast<int32_t>(ImageHeight);
-  if (!QVGuardImageSize(w, h, QVPixelFormat2BitCount(PixelFormat), -1, 0, Progress, "TIFF")) return false;
+  if (!QVGuardImageSize(w, h, QVPixelFormat2BitCount(PixelFormat), -1, 0, Progress, "TIFF"))
+    return false;
   if (!Bitmap.Allocate(w, h, PixelFormat)) {
-    Progress.Fail("TIFF: cannot allocate a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap");
+    Progress.Fail("TIFF: cannot allocate a " + std::to_string(w) + " x " + std::to_string(h) +
+                  " bitmap");
     return false;
   }
   if (PixelFormat == qv8p) {
-    const int32_t count = std::min<int32_t>(static_cast<int32_t>(ColorMap.size()), Bitmap.PaletteLength());
+    const int32_t count =
+        std::min<int32_t>(static_cast<int32_t>(ColorMap.size()), Bitmap.PaletteLength());
     for (int32_t i = 0; i < Bitmap.PaletteLength(); ++i)
       Bitmap.SetPalette(i, i < count ? ColorMap[static_cast<size_t>(i)] : TRGB{0, 0, 0});
     if (count > 0) Bitmap.SetPaletteUsed(count);
@@ -214,7 +244,8 @@ bool TTIFFReaderContext::AllocateImage() {
 }
 
 void TTIFFReaderContext::Finish() {
-  if (Params.TIFF_EnableAdjustOrientation && Orientation >= 2 && Orientation <= 8 && !Bitmap.IsEmpty()) {
+  if (Params.TIFF_EnableAdjustOrientation && Orientation >= 2 && Orientation <= 8 &&
+      !Bitmap.IsEmpty()) {
     // The mask turns with the image: it rides along as the bitmap's alpha channel.
     const bool withMask = AlphaChannel && AlphaChannel->Width() == Bitmap.Width() &&
                           AlphaChannel->Height() == Bitmap.Height();
@@ -227,7 +258,8 @@ void TTIFFReaderContext::Finish() {
       TQVBitmap* alpha = Bitmap.AlphaChannelOpt();
       AlphaChannel->AllocateBits(alpha->Width(), alpha->Height(), 8);
       for (int32_t y = 0; y < alpha->Height(); ++y)
-        std::copy_n(static_cast<const uint8_t*>(alpha->Scanline(y)), alpha->Width(), AlphaChannel->GetScanLine(y));
+        std::copy_n(static_cast<const uint8_t*>(alpha->Scanline(y)), alpha->Width(),
+                    AlphaChannel->GetScanLine(y));
       Bitmap.RemoveAlphaChannel();
     }
     Params.TIFF_Orientation = 1;
@@ -259,15 +291,18 @@ void TTIFFReaderContext::ReadExifThumbnail() {
   std::unique_ptr<TQVMask> alpha;
   int32_t count = 0;
   Stream.SetPosition(StreamBase);
-  TIFFReadStream(*thumb, Stream, count, params, progress.rec, false, alpha, true, true, true, false, nullptr);
+  TIFFReadStream(*thumb, Stream, count, params, progress.rec, false, alpha, true, true, true, false,
+                 nullptr);
   if (progress.aborting || thumb->IsEmpty()) return;
-  if (Params.EXIF_Orientation >= 2 && !QVApplyExifOrientation(*thumb, Params.EXIF_Orientation)) return;
+  if (Params.EXIF_Orientation >= 2 && !QVApplyExifOrientation(*thumb, Params.EXIF_Orientation))
+    return;
   Params.EXIF_Bitmap = std::move(thumb);
 }
 
-void TIFFReadStream(TQVBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams, TProgressRec& Progress,
-                    bool Preview, std::unique_ptr<TQVMask>& AlphaChannel, bool TranslateBase, bool IgnoreAlpha,
-                    bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* Header) {
+void TIFFReadStream(TQVBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams,
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TQVMask>& AlphaChannel,
+                    bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                    const TTIFFHeader* Header) {
   TTIFFReaderContext context(Bitmap, Stream, IOParams, Progress, AlphaChannel);
   context.Preview = Preview;
   context.TranslateBase = TranslateBase;

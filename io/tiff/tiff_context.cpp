@@ -19,7 +19,8 @@ void TTIFFReaderContext::ReadFields() {
   BitsPerSample = Clamp32(IFD.ReadInteger(tifftag::BitsPerSample, 1));
   // Strips default to the whole image; 0 and -1 (all ones) mean the same.
   RowsPerStrip = IFD.ReadInteger(tifftag::RowsPerStrip, ImageHeight);
-  if (RowsPerStrip <= 0 || RowsPerStrip > ImageHeight || RowsPerStrip == 0xFFFFFFFF) RowsPerStrip = ImageHeight;
+  if (RowsPerStrip <= 0 || RowsPerStrip > ImageHeight || RowsPerStrip == 0xFFFFFFFF)
+    RowsPerStrip = ImageHeight;
   TileWidth = IFD.ReadInteger(tifftag::TileWidth, 0);
   TileLength = IFD.ReadInteger(tifftag::TileLength, 0);
   PhotometricInterpretation = Clamp32(IFD.ReadInteger(tifftag::Photometric, 2));
@@ -44,9 +45,11 @@ void TTIFFReaderContext::ReadFields() {
     JPEGDCTables[c] = IFD.ReadInteger(tifftag::JPEGDCTables, 0, c);
     JPEGACTables[c] = IFD.ReadInteger(tifftag::JPEGACTables, 0, c);
   }
-  ExtraSamplesCount = static_cast<int32_t>(std::min<uint64_t>(IFD.TagCount(tifftag::ExtraSamples), 64));
+  ExtraSamplesCount =
+      static_cast<int32_t>(std::min<uint64_t>(IFD.TagCount(tifftag::ExtraSamples), 64));
   ExtraSamples.clear();
-  for (int32_t i = 0; i < ExtraSamplesCount; ++i) ExtraSamples.push_back(IFD.ReadInteger(tifftag::ExtraSamples, 0, i));
+  for (int32_t i = 0; i < ExtraSamplesCount; ++i)
+    ExtraSamples.push_back(IFD.ReadInteger(tifftag::ExtraSamples, 0, i));
   for (int i = 0; i < 2; ++i) {
     const int64_t v = IFD.ReadInteger(tifftag::YCbCrSubSampling, 2, i);
     YCbCrSubSampling[i] = v == 0 ? 2 : Clamp32(v);
@@ -66,7 +69,9 @@ void TTIFFReaderContext::ReadColorMap() {
   const size_t entries = size_t{1} << BitsPerSample;
   // All reds, then all greens, then all blues; a short map gives black for what it lacks.
   ColorMap.assign(entries, TRGB{0, 0, 0});
-  auto high = [&](size_t i) { return i < values.size() ? static_cast<uint8_t>((values[i] >> 8) & 0xFF) : uint8_t{0}; };
+  auto high = [&](size_t i) {
+    return i < values.size() ? static_cast<uint8_t>((values[i] >> 8) & 0xFF) : uint8_t{0};
+  };
   for (size_t i = 0; i < entries; ++i) {
     ColorMap[i].r = high(i);
     ColorMap[i].g = high(entries + i);

@@ -22,7 +22,11 @@ class TTIFFReaderContext {
  public:
   TTIFFReaderContext(TQVBitmap& bitmap, TStream& stream, TIOParams& params, TProgressRec& progress,
                      std::unique_ptr<TQVMask>& alphaChannel)
-      : Bitmap(bitmap), Stream(stream), Params(params), Progress(progress), AlphaChannel(alphaChannel) {}
+      : Bitmap(bitmap),
+        Stream(stream),
+        Params(params),
+        Progress(progress),
+        AlphaChannel(alphaChannel) {}
 
   // Options of the read (TIFFReadStream's arguments).
   bool Preview = false;
@@ -72,7 +76,7 @@ class TTIFFReaderContext {
   int64_t StreamBase = 0;
 
   // --- set up by the read
-  bool AlphaWanted = false;         // the image's extra sample goes to the mask
+  bool AlphaWanted = false;  // the image's extra sample goes to the mask
   TQVPixelFormat PixelFormat = qvnull;
 
  private:

@@ -17,13 +17,17 @@ uint16_t Word(const uint8_t* p) {
   return w;
 }
 
-void PutWord(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
+void PutWord(uint8_t* p, uint16_t w) {
+  std::memcpy(p, &w, 2);
+}
 
 // The byte of sample i: bytes as they are, words by their high byte.
 struct TByteOf {
   const uint8_t* s;
   bool wide;
-  uint8_t operator()(int64_t i) const { return wide ? static_cast<uint8_t>(Word(s + 2 * i) >> 8) : s[i]; }
+  uint8_t operator()(int64_t i) const {
+    return wide ? static_cast<uint8_t>(Word(s + 2 * i) >> 8) : s[i];
+  }
 };
 
 void GreyRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* dst) {
@@ -72,7 +76,8 @@ void RGBRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* dst
       if (n == 3) {
         std::memcpy(dst, s, 6 * static_cast<size_t>(width));
       } else {
-        for (int32_t x = 0; x < width; ++x) std::memcpy(dst + 6 * int64_t{x}, s + 2 * int64_t{x} * n, 6);
+        for (int32_t x = 0; x < width; ++x)
+          std::memcpy(dst + 6 * int64_t{x}, s + 2 * int64_t{x} * n, 6);
       }
       return;
     }
@@ -138,7 +143,8 @@ void CMYKRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* ds
   // The bitmap holds CMYK inverted (255 no ink), as the colour conversion expects.
   if (c.Format == qvCMYK) {
     for (int32_t x = 0; x < width; ++x)
-      for (int k = 0; k < 4; ++k) dst[4 * int64_t{x} + k] = static_cast<uint8_t>(255 - byte(x * n + k));
+      for (int k = 0; k < 4; ++k)
+        dst[4 * int64_t{x} + k] = static_cast<uint8_t>(255 - byte(x * n + k));
     return;
   }
   TCMYK block[kBlock];
@@ -146,8 +152,9 @@ void CMYKRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* ds
     const int32_t count = std::min(kBlock, width - x0);
     for (int32_t i = 0; i < count; ++i) {
       const int64_t at = (int64_t{x0} + i) * n;
-      block[i] = TCMYK{static_cast<uint8_t>(255 - byte(at)), static_cast<uint8_t>(255 - byte(at + 1)),
-                       static_cast<uint8_t>(255 - byte(at + 2)), static_cast<uint8_t>(255 - byte(at + 3))};
+      block[i] =
+          TCMYK{static_cast<uint8_t>(255 - byte(at)), static_cast<uint8_t>(255 - byte(at + 1)),
+                static_cast<uint8_t>(255 - byte(at + 2)), static_cast<uint8_t>(255 - byte(at + 3))};
     }
     QVCMYK2RGBRow(block, reinterpret_cast<TRGB*>(dst + 3 * int64_t{x0}), count);
   }
@@ -157,7 +164,8 @@ void LabRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* dst
   const TByteOf byte{s, c.Wide};
   const int64_t n = c.Samples;
   for (int32_t x = 0; x < width; ++x) {
-    const TCIELab lab{byte(x * n), static_cast<int8_t>(byte(x * n + 1)), static_cast<int8_t>(byte(x * n + 2))};
+    const TCIELab lab{byte(x * n), static_cast<int8_t>(byte(x * n + 1)),
+                      static_cast<int8_t>(byte(x * n + 2))};
     const TRGB rgb = QVCIELAB2RGB(lab);
     std::memcpy(dst + 3 * int64_t{x}, &rgb, 3);
   }
@@ -167,7 +175,8 @@ void AlphaRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* a
   const TByteOf byte{s, c.Wide};
   const int64_t n = c.Samples;
   const uint8_t flip = c.AlphaInverted ? 0xFF : 0;
-  for (int32_t x = 0; x < width; ++x) alpha[x] = static_cast<uint8_t>(byte(x * n + c.AlphaIndex) ^ flip);
+  for (int32_t x = 0; x < width; ++x)
+    alpha[x] = static_cast<uint8_t>(byte(x * n + c.AlphaIndex) ^ flip);
 }
 
 // Associated alpha: the stored colours were multiplied by alpha; the bitmap holds them as
@@ -177,28 +186,44 @@ void UndoPremultiplied(uint8_t* dst, int32_t channels, const uint8_t* alpha, int
     const uint32_t a = alpha[x];
     if (a == 255) continue;
     uint8_t* o = dst + int64_t{x} * channels;
-    for (int32_t k = 0; k < channels; ++k) o[k] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, o[k] * 255u / a));
+    for (int32_t k = 0; k < channels; ++k)
+      o[k] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, o[k] * 255u / a));
   }
 }
 
 }  // namespace
 
-void TIFFConvertRow(const TTIFFConvert& c, const uint8_t* samples, int32_t width, uint8_t* dst, uint8_t* alpha) {
+void TIFFConvertRow(const TTIFFConvert& c, const uint8_t* samples, int32_t width, uint8_t* dst,
+                    uint8_t* alpha) {
   if (width <= 0) return;
   // Four 8-bit RGB samples with alpha: one pass for colour and mask.
-  if (c.Colour == TTIFFColour::RGB && !c.Wide && c.Samples == 4 && c.AlphaIndex == 3 && alpha != nullptr &&
-      !c.Premultiplied) {
+  if (c.Colour == TTIFFColour::RGB && !c.Wide && c.Samples == 4 && c.AlphaIndex == 3 &&
+      alpha != nullptr && !c.Premultiplied) {
     TIFFRGBAToBGR(samples, dst, alpha, width);
     return;
   }
   switch (c.Colour) {
-    case TTIFFColour::Grey: GreyRow(c, samples, width, dst); break;
-    case TTIFFColour::RGB: RGBRow(c, samples, width, dst); break;
-    case TTIFFColour::RGB555: RGB555Row(samples, width, dst); break;
-    case TTIFFColour::Palette: PaletteRow(c, samples, width, dst); break;
-    case TTIFFColour::CMYK: CMYKRow(c, samples, width, dst); break;
-    case TTIFFColour::Lab: LabRow(c, samples, width, dst); break;
-    case TTIFFColour::BGR: std::memcpy(dst, samples, 3 * static_cast<size_t>(width)); break;
+    case TTIFFColour::Grey:
+      GreyRow(c, samples, width, dst);
+      break;
+    case TTIFFColour::RGB:
+      RGBRow(c, samples, width, dst);
+      break;
+    case TTIFFColour::RGB555:
+      RGB555Row(samples, width, dst);
+      break;
+    case TTIFFColour::Palette:
+      PaletteRow(c, samples, width, dst);
+      break;
+    case TTIFFColour::CMYK:
+      CMYKRow(c, samples, width, dst);
+      break;
+    case TTIFFColour::Lab:
+      LabRow(c, samples, width, dst);
+      break;
+    case TTIFFColour::BGR:
+      std::memcpy(dst, samples, 3 * static_cast<size_t>(width));
+      break;
   }
   if (alpha == nullptr || c.AlphaIndex < 0 || c.AlphaIndex >= c.Samples) return;
   AlphaRow(c, samples, width, alpha);
@@ -254,8 +279,8 @@ void TIFFCopyBits(const uint8_t* src, int32_t width, uint8_t* dst, int64_t dstBi
   }
 }
 
-void TIFFConvertYCbCr(const uint8_t* blocks, int32_t width, int32_t h, int32_t v, uint8_t* const* rows,
-                      int32_t rowCount) {
+void TIFFConvertYCbCr(const uint8_t* blocks, int32_t width, int32_t h, int32_t v,
+                      uint8_t* const* rows, int32_t rowCount) {
   const int32_t lumas = h * v;
   const int32_t blockCount = (width + h - 1) / h;
   for (int32_t bx = 0; bx < blockCount; ++bx) {

@@ -16,12 +16,14 @@ namespace {
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 // Blocks of eight 3-byte pixels while the 28 bytes touched stay inside the row.
-int32_t Blocks24(int32_t width) { return width >= 10 ? ((width - 10) / 8 + 1) * 8 : 0; }
+int32_t Blocks24(int32_t width) {
+  return width >= 10 ? ((width - 10) / 8 + 1) * 8 : 0;
+}
 
 QV_AVX2 int32_t RGBToBGR8(const uint8_t* in, uint8_t* out, int32_t width) {
   const int32_t n = Blocks24(width);
-  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15,
-                                        2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15, 2, 1,
+                                        0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
   for (int32_t x = 0; x < n; x += 8) {
     const uint8_t* p = in + 3 * int64_t{x};
     const __m256i v = _mm256_inserti128_si256(
@@ -38,8 +40,8 @@ QV_AVX2 int32_t RGBToBGR8(const uint8_t* in, uint8_t* out, int32_t width) {
 
 QV_AVX2 int32_t RGBAToBGR8(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width) {
   const int32_t n = Blocks24(width);
-  const __m256i split = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15,
-                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
+  const __m256i split = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15, 2, 1,
+                                         0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
   for (int32_t x = 0; x < n; x += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * int64_t{x}));
     const __m256i s = _mm256_shuffle_epi8(v, split);
@@ -65,13 +67,15 @@ void TIFFRGBToBGR(const uint8_t* in, uint8_t* out, int32_t width) {
 
 void TIFFRGBAToBGR(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width) {
   const int32_t done = kHasAvx2 ? RGBAToBGR8(in, out, alpha, width) : 0;
-  TIFFRGBAToBGRPlain(in + 4 * int64_t{done}, out + 3 * int64_t{done}, alpha != nullptr ? alpha + done : nullptr,
-                     width - done);
+  TIFFRGBAToBGRPlain(in + 4 * int64_t{done}, out + 3 * int64_t{done},
+                     alpha != nullptr ? alpha + done : nullptr, width - done);
 }
 
 #else
 
-void TIFFRGBToBGR(const uint8_t* in, uint8_t* out, int32_t width) { TIFFRGBToBGRPlain(in, out, width); }
+void TIFFRGBToBGR(const uint8_t* in, uint8_t* out, int32_t width) {
+  TIFFRGBToBGRPlain(in, out, width);
+}
 void TIFFRGBAToBGR(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width) {
   TIFFRGBAToBGRPlain(in, out, alpha, width);
 }

@@ -39,8 +39,10 @@ bool ReadClassicFirstIFD(TStream& stream, int64_t base, TQVTIFFIFDReader& ifd) {
     header.LittleEndian = false;
   else
     return false;
-  header.FirstIFD = header.LittleEndian ? (uint32_t{h[7]} << 24 | uint32_t{h[6]} << 16 | uint32_t{h[5]} << 8 | h[4])
-                                        : (uint32_t{h[4]} << 24 | uint32_t{h[5]} << 16 | uint32_t{h[6]} << 8 | h[7]);
+  header.FirstIFD =
+      header.LittleEndian
+          ? (uint32_t{h[7]} << 24 | uint32_t{h[6]} << 16 | uint32_t{h[5]} << 8 | h[4])
+          : (uint32_t{h[4]} << 24 | uint32_t{h[5]} << 16 | uint32_t{h[6]} << 8 | h[7]);
   ifd.Init(stream, base, header);
   int32_t count = 0;
   return ifd.ReadIFD(0, count, header.FirstIFD);
@@ -88,8 +90,9 @@ bool IsDNGStream(TStream& stream) {
       const int64_t value = ifd.ReadInteger(tifftag::Photometric, 0);
       if (e.Type == ttShort && e.Count == 1 && (value == 32803 || value == 34892)) return true;
     }
-    return ifd.FindTAG(tifftag::SubIFDs) >= 0 && ifd.FindTAG(37398) >= 0 && ifd.FindTAG(tifftag::ImageWidth) >= 0 &&
-           ifd.FindTAG(tifftag::ImageLength) >= 0 && ifd.ReadInteger(tifftag::ImageWidth, 0) < 200 &&
+    return ifd.FindTAG(tifftag::SubIFDs) >= 0 && ifd.FindTAG(37398) >= 0 &&
+           ifd.FindTAG(tifftag::ImageWidth) >= 0 && ifd.FindTAG(tifftag::ImageLength) >= 0 &&
+           ifd.ReadInteger(tifftag::ImageWidth, 0) < 200 &&
            ifd.ReadInteger(tifftag::ImageLength, 0) < 200;
   });
 }

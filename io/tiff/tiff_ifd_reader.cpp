@@ -43,11 +43,28 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 int32_t TIFFTypeSize(uint16_t type) {
   switch (type) {
-    case ttByte: case ttAscii: case ttSByte: case ttUndefined: return 1;
-    case ttShort: case ttSShort: return 2;
-    case ttLong: case ttSLong: case ttFloat: case ttIFD: return 4;
-    case ttRational: case ttSRational: case ttDouble: case ttLong8: case ttSLong8: case ttIFD8: return 8;
-    default: return 0;
+    case ttByte:
+    case ttAscii:
+    case ttSByte:
+    case ttUndefined:
+      return 1;
+    case ttShort:
+    case ttSShort:
+      return 2;
+    case ttLong:
+    case ttSLong:
+    case ttFloat:
+    case ttIFD:
+      return 4;
+    case ttRational:
+    case ttSRational:
+    case ttDouble:
+    case ttLong8:
+    case ttSLong8:
+    case ttIFD8:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -62,7 +79,9 @@ bool TIFFReadHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header) {
     header.LittleEndian = false;
   else
     return false;
-  auto load = [&](int at, int bytes) { return header.LittleEndian ? LoadLE(h + at, bytes) : LoadBE(h + at, bytes); };
+  auto load = [&](int at, int bytes) {
+    return header.LittleEndian ? LoadLE(h + at, bytes) : LoadBE(h + at, bytes);
+  };
   header.IsBigTIFF = load(2, 2) == 43;
   if (header.IsBigTIFF) {
     if (got < 16 || load(4, 2) != 8 || load(6, 2) != 0) return false;
@@ -99,10 +118,12 @@ bool TQVTIFFIFDReader::ReadEntries(uint64_t entryCount) {
   const int32_t entryBytes = IsBigTIFF ? 20 : 12;
   // Only whole entries that the stream holds are read.
   const int64_t left = StreamSize() - Stream->Position();
-  entryCount = std::min<uint64_t>(entryCount, left > 0 ? static_cast<uint64_t>(left) / entryBytes : 0);
+  entryCount =
+      std::min<uint64_t>(entryCount, left > 0 ? static_cast<uint64_t>(left) / entryBytes : 0);
   entryCount = std::min(entryCount, kMaxEntries);
   std::vector<uint8_t> raw(static_cast<size_t>(entryCount) * entryBytes);
-  if (!raw.empty() && Stream->Read(raw.data(), static_cast<int64_t>(raw.size())) != static_cast<int64_t>(raw.size()))
+  if (!raw.empty() && Stream->Read(raw.data(), static_cast<int64_t>(raw.size())) !=
+                          static_cast<int64_t>(raw.size()))
     return false;
   Entries.resize(static_cast<size_t>(entryCount));
   for (size_t i = 0; i < Entries.size(); ++i) {
@@ -200,7 +221,8 @@ bool TQVTIFFIFDReader::DataRange(const TTIFFEntry& e, int64_t& position, uint64_
     return true;
   }
   const int64_t end = StreamSize();
-  if (e.Offset >= static_cast<uint64_t>(end) || StreamBase + static_cast<int64_t>(e.Offset) >= end) return false;
+  if (e.Offset >= static_cast<uint64_t>(end) || StreamBase + static_cast<int64_t>(e.Offset) >= end)
+    return false;
   position = StreamBase + static_cast<int64_t>(e.Offset);
   const uint64_t held = static_cast<uint64_t>(end - position);
   bytes = e.Count > held / size ? held / size * size : e.Count * size;
@@ -237,16 +259,24 @@ int64_t TQVTIFFIFDReader::ItemInteger(uint16_t type, const uint8_t item[8]) {
   uint64_t u;
   std::memcpy(&u, item, 8);
   switch (type) {
-    case ttSByte: return static_cast<int8_t>(u);
-    case ttSShort: return static_cast<int16_t>(u);
-    case ttSLong: return static_cast<int32_t>(u);
-    case ttRational: case ttSRational: case ttFloat: case ttDouble: {
+    case ttSByte:
+      return static_cast<int8_t>(u);
+    case ttSShort:
+      return static_cast<int16_t>(u);
+    case ttSLong:
+      return static_cast<int32_t>(u);
+    case ttRational:
+    case ttSRational:
+    case ttFloat:
+    case ttDouble: {
       const double d = ItemDouble(type, item);
       if (!(d > -9.2e18 && d < 9.2e18)) return 0;
       return static_cast<int64_t>(d);
     }
-    case ttSLong8: return static_cast<int64_t>(u);
-    default: return static_cast<int64_t>(u);
+    case ttSLong8:
+      return static_cast<int64_t>(u);
+    default:
+      return static_cast<int64_t>(u);
   }
 }
 
@@ -255,7 +285,8 @@ double TQVTIFFIFDReader::ItemDouble(uint16_t type, const uint8_t item[8]) {
   std::memcpy(&lo, item, 4);
   std::memcpy(&hi, item + 4, 4);
   switch (type) {
-    case ttRational: return static_cast<double>(lo) / (hi == 0 ? 1 : hi);
+    case ttRational:
+      return static_cast<double>(lo) / (hi == 0 ? 1 : hi);
     case ttSRational: {
       const int32_t num = static_cast<int32_t>(lo), den = static_cast<int32_t>(hi);
       return static_cast<double>(num) / (den == 0 ? 1 : den);
@@ -270,7 +301,8 @@ double TQVTIFFIFDReader::ItemDouble(uint16_t type, const uint8_t item[8]) {
       std::memcpy(&d, item, 8);
       return d;
     }
-    default: return static_cast<double>(ItemInteger(type, item));
+    default:
+      return static_cast<double>(ItemInteger(type, item));
   }
 }
 
@@ -306,7 +338,8 @@ std::vector<uint8_t> TQVTIFFIFDReader::ReadRawData(uint16_t tag, uint64_t maxByt
   if (position < 0) return std::vector<uint8_t>(e.Value, e.Value + bytes);
   data.resize(static_cast<size_t>(bytes));
   Stream->SetPosition(position);
-  data.resize(static_cast<size_t>(std::max<int64_t>(0, Stream->Read(data.data(), static_cast<int64_t>(bytes)))));
+  data.resize(static_cast<size_t>(
+      std::max<int64_t>(0, Stream->Read(data.data(), static_cast<int64_t>(bytes)))));
   return data;
 }
 
@@ -317,7 +350,8 @@ std::vector<int64_t> TQVTIFFIFDReader::ReadArrayIntegers(uint16_t tag, uint64_t 
   const uint16_t type = Entries[static_cast<size_t>(i)].Type;
   const int32_t size = TIFFTypeSize(type);
   if (size == 0) return values;
-  const uint64_t maxBytes = maxCount > UINT64_MAX / static_cast<uint64_t>(size) ? UINT64_MAX : maxCount * size;
+  const uint64_t maxBytes =
+      maxCount > UINT64_MAX / static_cast<uint64_t>(size) ? UINT64_MAX : maxCount * size;
   const std::vector<uint8_t> raw = ReadRawData(tag, maxBytes);
   const size_t n = raw.size() / static_cast<size_t>(size);
   values.resize(n);

@@ -12,9 +12,22 @@ class TStream;
 
 // Field types of directory entries.
 enum TTIFFFieldType : uint16_t {
-  ttByte = 1, ttAscii = 2, ttShort = 3, ttLong = 4, ttRational = 5, ttSByte = 6, ttUndefined = 7,
-  ttSShort = 8, ttSLong = 9, ttSRational = 10, ttFloat = 11, ttDouble = 12, ttIFD = 13,
-  ttLong8 = 16, ttSLong8 = 17, ttIFD8 = 18
+  ttByte = 1,
+  ttAscii = 2,
+  ttShort = 3,
+  ttLong = 4,
+  ttRational = 5,
+  ttSByte = 6,
+  ttUndefined = 7,
+  ttSShort = 8,
+  ttSLong = 9,
+  ttSRational = 10,
+  ttFloat = 11,
+  ttDouble = 12,
+  ttIFD = 13,
+  ttLong8 = 16,
+  ttSLong8 = 17,
+  ttIFD8 = 18
 };
 
 // Bytes of one value of a field type; 0 for types this reader does not know.

@@ -46,16 +46,16 @@ class TJpegSource : public TTIFFRowSource {
     TReadOnlyMemoryStream in(data, bytes);
     std::unique_ptr<TReadOnlyMemoryStream> tables;
     if (spec.JPEGTables != nullptr && !spec.JPEGTables->empty())
-      tables = std::make_unique<TReadOnlyMemoryStream>(spec.JPEGTables->data(),
-                                                       static_cast<int64_t>(spec.JPEGTables->size()));
+      tables = std::make_unique<TReadOnlyMemoryStream>(
+          spec.JPEGTables->data(), static_cast<int64_t>(spec.JPEGTables->size()));
     TQVStandaloneProgress progress;
     if (scratch_.Target != nullptr) {
       TQVBitmap direct;
       TQVBitmap* self = &direct;
       auto* rows = new TTargetRows(scratch_, self);
       direct.SetVirtualBitmapProvider(rows);
-      ReadJpegStream(in, tables.get(), direct, scratch_.Params, progress.rec, false, spec.JPEGRaw, false, false, true,
-                     false, -1, true);
+      ReadJpegStream(in, tables.get(), direct, scratch_.Params, progress.rec, false, spec.JPEGRaw,
+                     false, false, true, false, -1, true);
       inPlace_ = !progress.aborting && !rows->missed && direct.PixelFormat() == qv24RGB;
       if (inPlace_) return;
       progress.aborting = false;
@@ -64,14 +64,16 @@ class TJpegSource : public TTIFFRowSource {
       if (tables) tables->SetPosition(0);
     }
     // Stored samples where the data is RGB; grey and CMYK kept as they are.
-    ReadJpegStream(in, tables.get(), scratch_.Bitmap, scratch_.Params, progress.rec, false, spec.JPEGRaw, false,
-                   false, true, false, -1, true);
+    ReadJpegStream(in, tables.get(), scratch_.Bitmap, scratch_.Params, progress.rec, false,
+                   spec.JPEGRaw, false, false, true, false, -1, true);
     if (progress.aborting) {
-      Error = "TIFF: a JPEG strip cannot be read" + (progress.error.empty() ? std::string() : " (" + progress.error + ")");
+      Error = "TIFF: a JPEG strip cannot be read" +
+              (progress.error.empty() ? std::string() : " (" + progress.error + ")");
       rows_ = 0;
     } else {
       rows_ = scratch_.Bitmap.Height();
-      bytes_ = std::min<int64_t>(rowBytes_, scratch_.Bitmap.Width() * int64_t{scratch_.Bitmap.BitCount() / 8});
+      bytes_ = std::min<int64_t>(rowBytes_,
+                                 scratch_.Bitmap.Width() * int64_t{scratch_.Bitmap.BitCount() / 8});
     }
   }
   bool RowsInPlace() const override { return inPlace_; }
@@ -86,12 +88,15 @@ class TJpegSource : public TTIFFRowSource {
   }
   // Rows as wide as the strip, one after the other in memory, are handed out where they are.
   uint8_t* KeptRows(int32_t count, int64_t& stride) override {
-    if (next_ + count > rows_ || bytes_ != rowBytes_ || scratch_.Bitmap.Location() == qvFile || rows_ < 2)
+    if (next_ + count > rows_ || bytes_ != rowBytes_ || scratch_.Bitmap.Location() == qvFile ||
+        rows_ < 2)
       return nullptr;
     auto* first = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(next_));
-    stride = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(1)) - static_cast<uint8_t*>(scratch_.Bitmap.Scanline(0));
+    stride = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(1)) -
+             static_cast<uint8_t*>(scratch_.Bitmap.Scanline(0));
     if (stride != scratch_.Bitmap.RowLen() ||
-        static_cast<uint8_t*>(scratch_.Bitmap.Scanline(rows_ - 1)) - first != stride * (rows_ - 1 - next_))
+        static_cast<uint8_t*>(scratch_.Bitmap.Scanline(rows_ - 1)) - first !=
+            stride * (rows_ - 1 - next_))
       return nullptr;
     next_ += count;
     return first;
@@ -123,8 +128,8 @@ size_t FindMarker(const std::vector<uint8_t>& data, uint8_t m) {
 
 }  // namespace
 
-std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec, const uint8_t* data,
-                                                      int64_t bytes) {
+std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec,
+                                                      const uint8_t* data, int64_t bytes) {
   return std::make_unique<TJpegSource>(spec, data, bytes);
 }
 
@@ -172,7 +177,8 @@ int32_t TTIFFReaderContext::StripMCUs(const std::vector<uint8_t>& header) const 
 
 void TTIFFReaderContext::ReadOldJpeg() {
   if (JPEGProc >= 2) {
-    Progress.Fail("TIFF: old-style JPEG of process " + std::to_string(JPEGProc) + " (lossless) is not supported");
+    Progress.Fail("TIFF: old-style JPEG of process " + std::to_string(JPEGProc) +
+                  " (lossless) is not supported");
     return;
   }
   const int64_t end = Stream.Size();
@@ -182,13 +188,17 @@ void TTIFFReaderContext::ReadOldJpeg() {
     const int64_t at = StreamBase + offset;
     bytes.resize(static_cast<size_t>(std::min(length, end - at)));
     Stream.SetPosition(at);
-    bytes.resize(static_cast<size_t>(std::max<int64_t>(0, Stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())))));
+    bytes.resize(static_cast<size_t>(
+        std::max<int64_t>(0, Stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())))));
     return bytes;
   };
-  const uint64_t strips = static_cast<uint64_t>(std::max<int64_t>(1, (ImageHeight + std::max<int64_t>(RowsPerStrip, 1) - 1) /
-                                                                         std::max<int64_t>(RowsPerStrip, 1)));
-  StripOffsets = IFD.ReadArrayIntegers(tifftag::StripOffsets, strips * std::max(SamplesPerPixel, 1));
-  StripByteCounts = IFD.ReadArrayIntegers(tifftag::StripByteCounts, strips * std::max(SamplesPerPixel, 1));
+  const uint64_t strips = static_cast<uint64_t>(std::max<int64_t>(
+      1,
+      (ImageHeight + std::max<int64_t>(RowsPerStrip, 1) - 1) / std::max<int64_t>(RowsPerStrip, 1)));
+  StripOffsets =
+      IFD.ReadArrayIntegers(tifftag::StripOffsets, strips * std::max(SamplesPerPixel, 1));
+  StripByteCounts =
+      IFD.ReadArrayIntegers(tifftag::StripByteCounts, strips * std::max(SamplesPerPixel, 1));
   if (StripOffsets.empty() && JPEGInterchangeFormat == 0) {
     TileOffsets = IFD.ReadArrayIntegers(tifftag::TileOffsets, 1 << 20);
     TileByteCounts = IFD.ReadArrayIntegers(tifftag::TileByteCounts, 1 << 20);
@@ -200,9 +210,11 @@ void TTIFFReaderContext::ReadOldJpeg() {
   auto scanData = [&](bool restarts) {
     std::vector<uint8_t> scan;
     for (size_t i = 0; i < StripOffsets.size(); ++i) {
-      const int64_t length = i < StripByteCounts.size() && StripByteCounts[i] > 0 ? StripByteCounts[i] : end;
+      const int64_t length =
+          i < StripByteCounts.size() && StripByteCounts[i] > 0 ? StripByteCounts[i] : end;
       std::vector<uint8_t> part = readAt(StripOffsets[i], length);
-      if (restarts && i > 0 && !(part.size() >= 2 && part[0] == 0xFF && part[1] >= 0xD0 && part[1] <= 0xD7)) {
+      if (restarts && i > 0 &&
+          !(part.size() >= 2 && part[0] == 0xFF && part[1] >= 0xD0 && part[1] <= 0xD7)) {
         scan.push_back(0xFF);
         scan.push_back(static_cast<uint8_t>(0xD0 + ((i - 1) & 7)));
       }
@@ -216,9 +228,10 @@ void TTIFFReaderContext::ReadOldJpeg() {
     const int64_t length = JPEGInterchangeFormatLength > 0 ? JPEGInterchangeFormatLength : end;
     jpeg = readAt(JPEGInterchangeFormat, length);
     const size_t sos = FindMarker(jpeg, 0xDA);
-    const bool stripsOutside = !StripOffsets.empty() &&
-                               (StripOffsets[0] < JPEGInterchangeFormat ||
-                                StripOffsets[0] >= JPEGInterchangeFormat + static_cast<int64_t>(jpeg.size()));
+    const bool stripsOutside =
+        !StripOffsets.empty() &&
+        (StripOffsets[0] < JPEGInterchangeFormat ||
+         StripOffsets[0] >= JPEGInterchangeFormat + static_cast<int64_t>(jpeg.size()));
     const size_t sosEnd = sos == std::string::npos || sos + 4 > jpeg.size()
                               ? std::string::npos
                               : sos + 2 + static_cast<size_t>(jpeg[sos + 2] << 8 | jpeg[sos + 3]);
@@ -234,13 +247,16 @@ void TTIFFReaderContext::ReadOldJpeg() {
       }
       // Each strip is coded on its own (its DC predictions start afresh): without a restart
       // interval of the encoder's, strips become restart intervals.
-      const bool stripRestarts = JPEGRestartInterval == 0 && StripOffsets.size() > 1 && FindMarker(jpeg, 0xDD) == std::string::npos;
+      const bool stripRestarts = JPEGRestartInterval == 0 && StripOffsets.size() > 1 &&
+                                 FindMarker(jpeg, 0xDD) == std::string::npos;
       if (stripRestarts) {
         const int32_t interval = StripMCUs(jpeg);
         std::vector<uint8_t> dri;
-        PutMarker(dri, 0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
-        jpeg.insert(sos != std::string::npos ? jpeg.begin() + static_cast<std::ptrdiff_t>(sos) : jpeg.end(), dri.begin(),
-                    dri.end());
+        PutMarker(dri, 0xDD,
+                  {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
+        jpeg.insert(
+            sos != std::string::npos ? jpeg.begin() + static_cast<std::ptrdiff_t>(sos) : jpeg.end(),
+            dri.begin(), dri.end());
       }
       const std::vector<uint8_t> scan = scanData(JPEGRestartInterval > 0 || stripRestarts);
       const bool scanHasSOS = scan.size() >= 2 && scan[0] == 0xFF && scan[1] == 0xDA;
@@ -256,7 +272,8 @@ void TTIFFReaderContext::ReadOldJpeg() {
     for (int32_t c = 0; c < components; ++c) {
       std::vector<uint8_t> q = readAt(JPEGQTables[c], 64);
       if (q.size() != 64) {
-        Progress.Fail("TIFF: the old-style JPEG quantisation table " + std::to_string(c) + " cannot be read");
+        Progress.Fail("TIFF: the old-style JPEG quantisation table " + std::to_string(c) +
+                      " cannot be read");
         return;
       }
       q.insert(q.begin(), static_cast<uint8_t>(c));
@@ -265,7 +282,8 @@ void TTIFFReaderContext::ReadOldJpeg() {
         const int64_t at = ac ? JPEGACTables[c] : JPEGDCTables[c];
         std::vector<uint8_t> counts = readAt(at, 16);
         if (counts.size() != 16) {
-          Progress.Fail("TIFF: the old-style JPEG Huffman table " + std::to_string(c) + " cannot be read");
+          Progress.Fail("TIFF: the old-style JPEG Huffman table " + std::to_string(c) +
+                        " cannot be read");
           return;
         }
         int32_t values = 0;
@@ -278,18 +296,24 @@ void TTIFFReaderContext::ReadOldJpeg() {
       }
     }
     const bool ycbcr = PhotometricInterpretation == 6 && components == 3;
-    std::vector<uint8_t> sof{8, static_cast<uint8_t>(ImageHeight >> 8), static_cast<uint8_t>(ImageHeight & 0xFF),
-                             static_cast<uint8_t>(ImageWidth >> 8), static_cast<uint8_t>(ImageWidth & 0xFF),
+    std::vector<uint8_t> sof{8,
+                             static_cast<uint8_t>(ImageHeight >> 8),
+                             static_cast<uint8_t>(ImageHeight & 0xFF),
+                             static_cast<uint8_t>(ImageWidth >> 8),
+                             static_cast<uint8_t>(ImageWidth & 0xFF),
                              static_cast<uint8_t>(components)};
     for (int32_t c = 0; c < components; ++c) {
-      const int32_t h = ycbcr && c == 0 ? YCbCrSubSampling[0] : 1, v = ycbcr && c == 0 ? YCbCrSubSampling[1] : 1;
+      const int32_t h = ycbcr && c == 0 ? YCbCrSubSampling[0] : 1,
+                    v = ycbcr && c == 0 ? YCbCrSubSampling[1] : 1;
       sof.push_back(static_cast<uint8_t>(c + 1));
       sof.push_back(static_cast<uint8_t>(std::clamp(h, 1, 4) << 4 | std::clamp(v, 1, 4)));
       sof.push_back(static_cast<uint8_t>(c));
     }
     PutMarker(jpeg, 0xC0, sof);
     if (JPEGRestartInterval > 0)
-      PutMarker(jpeg, 0xDD, {static_cast<uint8_t>(JPEGRestartInterval >> 8), static_cast<uint8_t>(JPEGRestartInterval & 0xFF)});
+      PutMarker(jpeg, 0xDD,
+                {static_cast<uint8_t>(JPEGRestartInterval >> 8),
+                 static_cast<uint8_t>(JPEGRestartInterval & 0xFF)});
     PutMarker(jpeg, 0xDA, StartOfScan());
     const std::vector<uint8_t> scan = scanData(JPEGRestartInterval > 0);
     jpeg.insert(jpeg.end(), scan.begin(), scan.end());

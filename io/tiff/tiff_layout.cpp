@@ -54,8 +54,8 @@ struct TTIFFRowLayout {
   TTIFFReaderContext& c;
   TTIFFCodecSpec codec;
   TTIFFSinkSpec sink;
-  int32_t width = 0, height = 0;      // of the image
-  int32_t unitRows = 1;               // image rows per stored row (YCbCr blocks: SubV)
+  int32_t width = 0, height = 0;  // of the image
+  int32_t unitRows = 1;           // image rows per stored row (YCbCr blocks: SubV)
   int64_t streamEnd = 0;
 
   explicit TTIFFRowLayout(TTIFFReaderContext& context) : c(context) {}
@@ -72,9 +72,13 @@ struct TTIFFRowLayout {
   // Samples per pixel of what the JPEG decoder hands back.
   int32_t JpegSamples() const {
     switch (c.PhotometricInterpretation) {
-      case 0: case 1: return 1;
-      case 5: return 4;
-      default: return 3;
+      case 0:
+      case 1:
+        return 1;
+      case 5:
+        return 4;
+      default:
+        return 3;
     }
   }
 
@@ -103,8 +107,9 @@ struct TTIFFRowLayout {
 
   // Starts reading entry index (a strip or tile of storedRows rows of pixels pixels) in
   // batches of up to batchRows rows.
-  void Open(TTIFFChunkReader& r, const std::vector<int64_t>& offsets, const std::vector<int64_t>& counts,
-            size_t index, int32_t pixels, int32_t storedRows, int32_t samples, int32_t batchRows) {
+  void Open(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
+            const std::vector<int64_t>& counts, size_t index, int32_t pixels, int32_t storedRows,
+            int32_t samples, int32_t batchRows) {
     r.rowBytes = RowBytes(pixels, samples);
     r.ended = false;
     codec.RowBytes = r.rowBytes;
@@ -112,7 +117,8 @@ struct TTIFFRowLayout {
     int64_t position = 0, bytes = 0;
     r.source.reset();
     if (Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes))
-      r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, storedRows, pixels, r.compressed);
+      r.source =
+          TIFFMakeRowSource(codec, c.Stream, position, bytes, storedRows, pixels, r.compressed);
     r.blank = r.source ? r.source->Blank : (c.Compression >= 2 && c.Compression <= 4 ? 0xFF : 0);
     r.batch.resize(static_cast<size_t>(r.rowBytes * batchRows));
   }
@@ -120,18 +126,22 @@ struct TTIFFRowLayout {
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
     // Deflate strips of moderate size are inflated whole, straight into the batch.
     const bool deflate = c.Compression == 8 || c.Compression == 32946;
-    if (deflate && TIFFWholeStripInflate() && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
-    return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
+    if (deflate && TIFFWholeStripInflate() && rowBytes * rows <= kWholeStripBytes)
+      return std::max(rows, 1);
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
   }
 
   void Report(int32_t rowsDone) {
-    if (c.Progress.fOnProgress) c.Progress.Report(static_cast<int32_t>(Trunc(rowsDone * c.Progress.per1)));
+    if (c.Progress.fOnProgress)
+      c.Progress.Report(static_cast<int32_t>(Trunc(rowsDone * c.Progress.per1)));
   }
 
   // Decodes rowsNeeded stored rows of one strip or tile and hands each to put(row, index).
   template <class Put>
-  bool DecodeChunk(TTIFFChunkReader& r, const std::vector<int64_t>& offsets, const std::vector<int64_t>& counts,
-                   size_t index, int32_t pixels, int32_t storedRows, int32_t rowsNeeded, Put put) {
+  bool DecodeChunk(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
+                   const std::vector<int64_t>& counts, size_t index, int32_t pixels,
+                   int32_t storedRows, int32_t rowsNeeded, Put put) {
     const int32_t batchRows = BatchRows(RowBytes(pixels, c.SamplesPerPixel), rowsNeeded);
     Open(r, offsets, counts, index, pixels, storedRows, c.SamplesPerPixel, batchRows);
     if (r.source && r.source->RowsInPlace()) return true;
@@ -159,8 +169,8 @@ struct TTIFFRowLayout {
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(rps, height - y0));
       const int32_t stored = (imageRows + unitRows - 1) / unitRows;
       if (codec.JPEG != nullptr) codec.JPEG->Y = y0;
-      const bool ok = DecodeChunk(reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored,
-                                  stored, [&](uint8_t* row, int32_t r) {
+      const bool ok = DecodeChunk(reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s),
+                                  width, stored, stored, [&](uint8_t* row, int32_t r) {
                                     if (sink.YCbCr)
                                       sinkRows.PutYCbCrRow(row, width, 0, y0 + r * unitRows);
                                     else
@@ -171,7 +181,8 @@ struct TTIFFRowLayout {
     }
   }
 
-  void Tiles(TTIFFRowSink& sinkRows, const std::vector<int64_t>& offsets, const std::vector<int64_t>& counts) {
+  void Tiles(TTIFFRowSink& sinkRows, const std::vector<int64_t>& offsets,
+             const std::vector<int64_t>& counts) {
     const int64_t tw = c.TileWidth, tl = c.TileLength;
     const int64_t across = (c.ImageWidth + tw - 1) / tw;
     const int64_t down = (c.ImageHeight + tl - 1) / tl;
@@ -189,13 +200,14 @@ struct TTIFFRowLayout {
         codec.JPEG->X = x;
         codec.JPEG->Y = y;
       }
-      const bool ok = DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw), stored,
-                                  needed, [&](uint8_t* row, int32_t r) {
-                                    if (sink.YCbCr)
-                                      sinkRows.PutYCbCrRow(row, static_cast<int32_t>(tw), x, y + r * unitRows);
-                                    else
-                                      sinkRows.PutRow(row, static_cast<int32_t>(tw), x, y + r);
-                                  });
+      const bool ok =
+          DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw),
+                      stored, needed, [&](uint8_t* row, int32_t r) {
+                        if (sink.YCbCr)
+                          sinkRows.PutYCbCrRow(row, static_cast<int32_t>(tw), x, y + r * unitRows);
+                        else
+                          sinkRows.PutRow(row, static_cast<int32_t>(tw), x, y + r);
+                      });
       if (!ok || only >= 0) return;
       Report(static_cast<int32_t>(std::min<int64_t>(height, (t / across + 1) * tl)));
     }
@@ -219,12 +231,14 @@ struct TTIFFRowLayout {
       const int32_t batchRows = BatchRows(rowBytes, imageRows);
       for (int32_t p = 0; p < planes; ++p) {
         const size_t index = s < perPlane ? static_cast<size_t>(p * perPlane + s) : SIZE_MAX;
-        Open(readers[static_cast<size_t>(p)], c.StripOffsets, c.StripByteCounts, index, width, imageRows, 1, batchRows);
+        Open(readers[static_cast<size_t>(p)], c.StripOffsets, c.StripByteCounts, index, width,
+             imageRows, 1, batchRows);
       }
       for (int32_t done = 0; done < imageRows;) {
         const int32_t n = std::min(batchRows, imageRows - done);
         for (int32_t p = 0; p < planes; ++p) {
-          planeRows[static_cast<size_t>(p)] = readers[static_cast<size_t>(p)].Next(n, error, strides[static_cast<size_t>(p)]);
+          planeRows[static_cast<size_t>(p)] =
+              readers[static_cast<size_t>(p)].Next(n, error, strides[static_cast<size_t>(p)]);
           if (planeRows[static_cast<size_t>(p)] == nullptr) {
             c.Progress.Fail(error);
             return;
@@ -248,30 +262,48 @@ TTIFFColour ColourOf(const TTIFFReaderContext& c) {
   const int32_t p = c.PhotometricInterpretation, spp = c.SamplesPerPixel, bits = c.BitsPerSample;
   if (c.Compression == 7) {
     switch (p) {
-      case 0: case 1: return TTIFFColour::Grey;
-      case 2: return TTIFFColour::RGB;
-      case 5: return TTIFFColour::CMYK;
-      default: return TTIFFColour::BGR;
+      case 0:
+      case 1:
+        return TTIFFColour::Grey;
+      case 2:
+        return TTIFFColour::RGB;
+      case 5:
+        return TTIFFColour::CMYK;
+      default:
+        return TTIFFColour::BGR;
     }
   }
   switch (p) {
     case 2:
       if (spp >= 3) return TTIFFColour::RGB;
       return bits == 16 && spp == 1 ? TTIFFColour::RGB555 : TTIFFColour::Grey;
-    case 3: return TTIFFColour::Palette;
-    case 5: return TTIFFColour::CMYK;
-    case 8: return TTIFFColour::Lab;
-    default: return TTIFFColour::Grey;
+    case 3:
+      return TTIFFColour::Palette;
+    case 5:
+      return TTIFFColour::CMYK;
+    case 8:
+      return TTIFFColour::Lab;
+    default:
+      return TTIFFColour::Grey;
   }
 }
 
 // The sample that carries alpha, and the number of samples (planes) the conversion uses.
-void AlphaAndPlanes(TTIFFColour colour, int32_t samples, bool alpha, int32_t& alphaIndex, int32_t& used) {
+void AlphaAndPlanes(TTIFFColour colour, int32_t samples, bool alpha, int32_t& alphaIndex,
+                    int32_t& used) {
   int32_t colourSamples = 1;
   switch (colour) {
-    case TTIFFColour::RGB: case TTIFFColour::Lab: case TTIFFColour::BGR: colourSamples = 3; break;
-    case TTIFFColour::CMYK: colourSamples = 4; break;
-    default: colourSamples = 1; break;
+    case TTIFFColour::RGB:
+    case TTIFFColour::Lab:
+    case TTIFFColour::BGR:
+      colourSamples = 3;
+      break;
+    case TTIFFColour::CMYK:
+      colourSamples = 4;
+      break;
+    default:
+      colourSamples = 1;
+      break;
   }
   alphaIndex = alpha && samples > colourSamples && colour != TTIFFColour::BGR ? colourSamples : -1;
   used = std::min(samples, alphaIndex >= 0 ? alphaIndex + 1 : colourSamples);
@@ -297,8 +329,8 @@ void TTIFFReaderContext::DecodeImage() {
   TTIFFJpegScratch jpegScratch;
   codec.JPEG = &jpegScratch;
   // Colours the JPEG decoder already gives as blue, green, red go straight into the rows.
-  if (Compression == 7 && ColourOf(*this) == TTIFFColour::BGR && PixelFormat == qv24RGB && !AlphaWanted &&
-      Bitmap.Location() != qvFile)
+  if (Compression == 7 && ColourOf(*this) == TTIFFColour::BGR && PixelFormat == qv24RGB &&
+      !AlphaWanted && Bitmap.Location() != qvFile)
     jpegScratch.Target = &Bitmap;
   codec.Photometric = PhotometricInterpretation;
 
@@ -310,7 +342,8 @@ void TTIFFReaderContext::DecodeImage() {
   sink.BitsPerSample = jpeg ? 8 : BitsPerSample;
   sink.Samples = jpeg ? layout.JpegSamples() : SamplesPerPixel;
   sink.BigEndian = !IFD.LittleEndian;
-  sink.Predictor = Predictor == 2 && (Compression == 5 || Compression == 8 || Compression == 32946) &&
+  sink.Predictor = Predictor == 2 &&
+                   (Compression == 5 || Compression == 8 || Compression == 32946) &&
                    (BitsPerSample == 8 || BitsPerSample == 16);
   sink.Packed1 = PixelFormat == qv1g;
   // Fax rows come with a set bit for white; other rows hold the samples, where a set bit is
@@ -326,15 +359,17 @@ void TTIFFReaderContext::DecodeImage() {
   convert.Invert = PhotometricInterpretation == 0;
   convert.Signed = SampleFormat == 2;
   convert.Shift16 = Software.rfind("Look@Molli v1.1", 0) == 0 ? 4 : 8;
-  AlphaAndPlanes(convert.Colour, sink.Samples, AlphaWanted && AlphaChannel != nullptr, convert.AlphaIndex,
-                 sink.PlanesUsed);
+  AlphaAndPlanes(convert.Colour, sink.Samples, AlphaWanted && AlphaChannel != nullptr,
+                 convert.AlphaIndex, sink.PlanesUsed);
   convert.AlphaInverted = convert.Colour == TTIFFColour::Palette;
-  convert.Premultiplied = !ExtraSamples.empty() && ExtraSamples[0] == 1 &&
-                          (convert.Colour == TTIFFColour::RGB || convert.Colour == TTIFFColour::Grey);
+  convert.Premultiplied =
+      !ExtraSamples.empty() && ExtraSamples[0] == 1 &&
+      (convert.Colour == TTIFFColour::RGB || convert.Colour == TTIFFColour::Grey);
   convert.ColorMap = ColorMap.empty() ? nullptr : ColorMap.data();
   convert.ColorMapCount = static_cast<int32_t>(ColorMap.size());
 
-  TTIFFRowSink rows(sink, Bitmap, AlphaWanted ? AlphaChannel.get() : nullptr, layout.width, layout.height);
+  TTIFFRowSink rows(sink, Bitmap, AlphaWanted ? AlphaChannel.get() : nullptr, layout.width,
+                    layout.height);
   const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1 && !jpeg;
   const int64_t planes = planar ? SamplesPerPixel : 1;
   if (TileWidth > 0 && TileLength > 0) {

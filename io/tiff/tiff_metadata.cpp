@@ -12,21 +12,34 @@
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 TIOTIFFCompression CompressionParam(int32_t compression, int32_t t4Options) {
   switch (compression) {
-    case 1: return ioTIFF_UNCOMPRESSED;
-    case 2: return ioTIFF_CCITT1D;
-    case 3: return (t4Options & 1) != 0 ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
-    case 4: return ioTIFF_G4FAX;
-    case 5: return ioTIFF_LZW;
-    case 6: return ioTIFF_OLDJPEG;
-    case 7: return ioTIFF_JPEG;
-    case 8: return ioTIFF_DEFLATE;
-    case 32773: return ioTIFF_PACKBITS;
-    case 32946: return ioTIFF_ZIP;
-    default: return ioTIFF_UNKNOWN;
+    case 1:
+      return ioTIFF_UNCOMPRESSED;
+    case 2:
+      return ioTIFF_CCITT1D;
+    case 3:
+      return (t4Options & 1) != 0 ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
+    case 4:
+      return ioTIFF_G4FAX;
+    case 5:
+      return ioTIFF_LZW;
+    case 6:
+      return ioTIFF_OLDJPEG;
+    case 7:
+      return ioTIFF_JPEG;
+    case 8:
+      return ioTIFF_DEFLATE;
+    case 32773:
+      return ioTIFF_PACKBITS;
+    case 32946:
+      return ioTIFF_ZIP;
+    default:
+      return ioTIFF_UNKNOWN;
   }
 }
 
@@ -98,15 +111,32 @@ void TTIFFReaderContext::FillImageParams() {
   p.TIFF_Orientation = Orientation;
   p.TIFF_Compression = CompressionParam(Compression, T4Options);
   switch (PhotometricInterpretation) {
-    case 0: p.TIFF_PhotometInterpret = ioTIFF_WHITEISZERO; break;
-    case 1: p.TIFF_PhotometInterpret = ioTIFF_BLACKISZERO; break;
-    case 2: p.TIFF_PhotometInterpret = ioTIFF_RGB; break;
-    case 3: p.TIFF_PhotometInterpret = ioTIFF_RGBPALETTE; break;
-    case 4: p.TIFF_PhotometInterpret = ioTIFF_TRANSPMASK; break;
-    case 5: p.TIFF_PhotometInterpret = ioTIFF_CMYK; break;
-    case 6: p.TIFF_PhotometInterpret = ioTIFF_YCBCR; break;
-    case 8: p.TIFF_PhotometInterpret = ioTIFF_CIELAB; break;
-    default: break;
+    case 0:
+      p.TIFF_PhotometInterpret = ioTIFF_WHITEISZERO;
+      break;
+    case 1:
+      p.TIFF_PhotometInterpret = ioTIFF_BLACKISZERO;
+      break;
+    case 2:
+      p.TIFF_PhotometInterpret = ioTIFF_RGB;
+      break;
+    case 3:
+      p.TIFF_PhotometInterpret = ioTIFF_RGBPALETTE;
+      break;
+    case 4:
+      p.TIFF_PhotometInterpret = ioTIFF_TRANSPMASK;
+      break;
+    case 5:
+      p.TIFF_PhotometInterpret = ioTIFF_CMYK;
+      break;
+    case 6:
+      p.TIFF_PhotometInterpret = ioTIFF_YCBCR;
+      break;
+    case 8:
+      p.TIFF_PhotometInterpret = ioTIFF_CIELAB;
+      break;
+    default:
+      break;
   }
   p.TIFF_PlanarConf = PlanarConfiguration;
   p.TIFF_FillOrder = FillOrder;
@@ -185,14 +215,21 @@ void TTIFFReaderContext::ReadExifFields() {
   p.EXIF_Artist = d.ReadString(tifftag::Artist);
   for (int i = 0; i < 2; ++i) p.EXIF_WhitePoint[i] = d.ReadRational(tifftag::WhitePoint, i, -1);
   p.EXIF_YCbCrPositioning = Clamp32(d.ReadInteger(tifftag::YCbCrPositioning, -1));
-  for (int i = 0; i < 6; ++i) p.EXIF_PrimaryChromaticities[i] = d.ReadRational(tifftag::PrimaryChromaticities, i, -1);
-  for (int i = 0; i < 3; ++i) p.EXIF_YCbCrCoefficients[i] = d.ReadRational(tifftag::YCbCrCoefficients, i, -1);
-  for (int i = 0; i < 6; ++i) p.EXIF_ReferenceBlackWhite[i] = d.ReadRational(tifftag::ReferenceBlackWhite, i, -1);
+  for (int i = 0; i < 6; ++i)
+    p.EXIF_PrimaryChromaticities[i] = d.ReadRational(tifftag::PrimaryChromaticities, i, -1);
+  for (int i = 0; i < 3; ++i)
+    p.EXIF_YCbCrCoefficients[i] = d.ReadRational(tifftag::YCbCrCoefficients, i, -1);
+  for (int i = 0; i < 6; ++i)
+    p.EXIF_ReferenceBlackWhite[i] = d.ReadRational(tifftag::ReferenceBlackWhite, i, -1);
   p.EXIF_Copyright = d.ReadString(tifftag::Copyright);
 
   TQVTIFFIFDReader& e = EXIF;
-  auto integer = [&](uint16_t tag, int64_t def = -1, int index = 0) { return Clamp32(e.ReadInteger(tag, def, index)); };
-  auto rational = [&](uint16_t tag, double def = -1, int index = 0) { return e.ReadRational(tag, index, def); };
+  auto integer = [&](uint16_t tag, int64_t def = -1, int index = 0) {
+    return Clamp32(e.ReadInteger(tag, def, index));
+  };
+  auto rational = [&](uint16_t tag, double def = -1, int index = 0) {
+    return e.ReadRational(tag, index, def);
+  };
   p.EXIF_ExposureTime = rational(tifftag::ExposureTime);
   p.EXIF_FNumber = rational(tifftag::FNumber);
   p.EXIF_ExposureProgram = integer(tifftag::ExposureProgram);
@@ -251,7 +288,9 @@ void TTIFFReaderContext::ReadExifFields() {
 
   if (GPS.NumTags() > 0) {
     TQVTIFFIFDReader& g = GPS;
-    auto r = [&](uint16_t tag, int index = 0, double def = -1) { return g.ReadRational(tag, index, def); };
+    auto r = [&](uint16_t tag, int index = 0, double def = -1) {
+      return g.ReadRational(tag, index, def);
+    };
     const std::vector<int64_t> version = g.ReadArrayIntegers(0);
     p.EXIF_GPSVersionID.clear();
     for (size_t i = 0; i < version.size() && i < 4; ++i)
@@ -294,9 +333,12 @@ void TTIFFReaderContext::ReadExifFields() {
     p.EXIF_GPSDestDistance = r(26);
     p.EXIF_GPSDateStamp = g.ReadString(29);
     NormaliseDMS(p.EXIF_GPSLatitudeDegrees, p.EXIF_GPSLatitudeMinutes, p.EXIF_GPSLatitudeSeconds);
-    NormaliseDMS(p.EXIF_GPSLongitudeDegrees, p.EXIF_GPSLongitudeMinutes, p.EXIF_GPSLongitudeSeconds);
-    NormaliseDMS(p.EXIF_GPSDestLatitudeDegrees, p.EXIF_GPSDestLatitudeMinutes, p.EXIF_GPSDestLatitudeSeconds);
-    NormaliseDMS(p.EXIF_GPSDestLongitudeDegrees, p.EXIF_GPSDestLongitudeMinutes, p.EXIF_GPSDestLongitudeSeconds);
+    NormaliseDMS(p.EXIF_GPSLongitudeDegrees, p.EXIF_GPSLongitudeMinutes,
+                 p.EXIF_GPSLongitudeSeconds);
+    NormaliseDMS(p.EXIF_GPSDestLatitudeDegrees, p.EXIF_GPSDestLatitudeMinutes,
+                 p.EXIF_GPSDestLatitudeSeconds);
+    NormaliseDMS(p.EXIF_GPSDestLongitudeDegrees, p.EXIF_GPSDestLongitudeMinutes,
+                 p.EXIF_GPSDestLongitudeSeconds);
   }
   if (Interop.NumTags() > 0) {
     p.EXIF_InteropIndex = Interop.ReadString(tifftag::InteropIndex);

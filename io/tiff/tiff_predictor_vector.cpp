@@ -38,7 +38,9 @@ QV_SSSE3 inline __m128i BlockSums(__m128i v, __m128i carry) {
 template <int S>
 QV_SSSE3 inline __m128i LastPixel(__m128i v) {
   if constexpr (S == 1) return _mm_shuffle_epi8(v, _mm_set1_epi8(15));
-  if constexpr (S == 3) return _mm_shuffle_epi8(v, _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12));
+  if constexpr (S == 3)
+    return _mm_shuffle_epi8(
+        v, _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12));
   return _mm_shuffle_epi32(v, 0xFF);
 }
 
@@ -72,16 +74,22 @@ void TIFFUndoPredictor8(uint8_t* row, int64_t width, int32_t samples) {
   const int64_t n = width * samples;
   int64_t done = 0;
   if (kHasSsse3) {
-    if (samples == 1) done = Blocks<1>(row, n);
-    else if (samples == 3) done = Blocks<3>(row, n);
-    else if (samples == 4) done = Blocks<4>(row, n);
+    if (samples == 1)
+      done = Blocks<1>(row, n);
+    else if (samples == 3)
+      done = Blocks<3>(row, n);
+    else if (samples == 4)
+      done = Blocks<4>(row, n);
   }
   // The rest goes on from the sums already made.
-  for (int64_t i = done > 0 ? done : samples; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+  for (int64_t i = done > 0 ? done : samples; i < n; ++i)
+    row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
 }
 
 #else
 
-void TIFFUndoPredictor8(uint8_t* row, int64_t width, int32_t samples) { TIFFUndoPredictor8Plain(row, width, samples); }
+void TIFFUndoPredictor8(uint8_t* row, int64_t width, int32_t samples) {
+  TIFFUndoPredictor8Plain(row, width, samples);
+}
 
 #endif

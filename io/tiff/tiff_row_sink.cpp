@@ -5,8 +5,8 @@
 
 #include "io/tiff/tiff_samples.h"
 
-TTIFFRowSink::TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask* alpha, int32_t width,
-                           int32_t height)
+TTIFFRowSink::TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask* alpha,
+                           int32_t width, int32_t height)
     : spec_(spec), bitmap_(bitmap), alpha_(alpha), width_(width), height_(height) {
   bytesPerPixel_ = bitmap.BitCount() / 8;
   if (spec.BitsPerSample < 8) {
@@ -34,7 +34,8 @@ const uint8_t* TTIFFRowSink::WholeSamples(uint8_t* row, int32_t pixels, int32_t 
   if (bits < 8) {
     scratch.resize(static_cast<size_t>(n));
     TIFFUnpackBits(row, bits, n, scratch.data());
-    for (int64_t i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = levels_[scratch[static_cast<size_t>(i)]];
+    for (int64_t i = 0; i < n; ++i)
+      scratch[static_cast<size_t>(i)] = levels_[scratch[static_cast<size_t>(i)]];
     return scratch.data();
   }
   scratch.resize(static_cast<size_t>(2 * n));
@@ -67,9 +68,11 @@ void TTIFFRowSink::PutPlanes(uint8_t* const* planes, int32_t pixels, int32_t x, 
   const size_t sampleBytes = spec_.BitsPerSample > 8 ? 2 : 1;
   assembled_.assign(static_cast<size_t>(pixels) * samples * sampleBytes, 0);
   for (int32_t p = 0; p < spec_.PlanesUsed && p < samples; ++p) {
-    const uint8_t* plane = WholeSamples(planes[p], pixels, 1, planeScratch_[static_cast<size_t>(p)]);
+    const uint8_t* plane =
+        WholeSamples(planes[p], pixels, 1, planeScratch_[static_cast<size_t>(p)]);
     if (sampleBytes == 1) {
-      for (int32_t i = 0; i < pixels; ++i) assembled_[static_cast<size_t>(i) * samples + p] = plane[i];
+      for (int32_t i = 0; i < pixels; ++i)
+        assembled_[static_cast<size_t>(i) * samples + p] = plane[i];
     } else {
       for (int32_t i = 0; i < pixels; ++i)
         std::memcpy(&assembled_[(static_cast<size_t>(i) * samples + p) * 2], plane + 2 * i, 2);

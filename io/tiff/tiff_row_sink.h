@@ -11,21 +11,22 @@
 
 struct TTIFFSinkSpec {
   int32_t BitsPerSample = 8;
-  int32_t Samples = 3;        // samples per pixel of the image
-  int32_t PlanesUsed = 3;     // planes read with separate planes (the rest are zero)
+  int32_t Samples = 3;     // samples per pixel of the image
+  int32_t PlanesUsed = 3;  // planes read with separate planes (the rest are zero)
   bool BigEndian = false;
-  bool Predictor = false;     // horizontal differencing to undo
-  bool Packed1 = false;       // rows stay packed bits (1-bit bitmap)
-  bool InvertBits = false;    // packed rows: inverted on the way in
-  bool YCbCr = false;         // rows of YCbCr blocks
+  bool Predictor = false;   // horizontal differencing to undo
+  bool Packed1 = false;     // rows stay packed bits (1-bit bitmap)
+  bool InvertBits = false;  // packed rows: inverted on the way in
+  bool YCbCr = false;       // rows of YCbCr blocks
   int32_t SubH = 1, SubV = 1;
-  TTIFFConvert Convert;       // the conversion of whole samples
+  TTIFFConvert Convert;  // the conversion of whole samples
 };
 
 class TTIFFRowSink {
  public:
   // bitmap: the image, allocated; alpha: the mask or nullptr; width, height: of the image.
-  TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask* alpha, int32_t width, int32_t height);
+  TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask* alpha, int32_t width,
+               int32_t height);
 
   // One stored row of pixels pixels (contiguous samples) whose first pixel is image pixel
   // (x, y). The row is changed in place (byte order, predictor).
@@ -37,7 +38,8 @@ class TTIFFRowSink {
 
  private:
   // The row's samples as whole bytes or host-order words (in place or in scratch).
-  const uint8_t* WholeSamples(uint8_t* row, int32_t pixels, int32_t samples, std::vector<uint8_t>& scratch);
+  const uint8_t* WholeSamples(uint8_t* row, int32_t pixels, int32_t samples,
+                              std::vector<uint8_t>& scratch);
   void Emit(const uint8_t* samples, int32_t pixels, int32_t x, int32_t y);
 
   TTIFFSinkSpec spec_;

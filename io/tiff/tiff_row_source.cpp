@@ -20,7 +20,11 @@ namespace {
 class TPlainSource : public TTIFFRowSource {
  public:
   TPlainSource(TStream& stream, int64_t position, int64_t bytes, int64_t rowBytes, bool reverse)
-      : stream_(stream), position_(position), left_(bytes), rowBytes_(rowBytes), reverse_(reverse) {}
+      : stream_(stream),
+        position_(position),
+        left_(bytes),
+        rowBytes_(rowBytes),
+        reverse_(reverse) {}
   int32_t ReadRows(uint8_t* out, int32_t count) override {
     const int64_t want = std::min<int64_t>(left_, rowBytes_ * count);
     if (want <= 0) return 0;
@@ -43,7 +47,8 @@ class TPlainSource : public TTIFFRowSource {
 
 class TLZWSource : public TTIFFRowSource {
  public:
-  TLZWSource(std::unique_ptr<TTIFFLZWStrip> strip, int64_t rowBytes) : strip_(std::move(strip)), rowBytes_(rowBytes) {}
+  TLZWSource(std::unique_ptr<TTIFFLZWStrip> strip, int64_t rowBytes)
+      : strip_(std::move(strip)), rowBytes_(rowBytes) {}
   int32_t ReadRows(uint8_t* out, int32_t count) override {
     if (!strip_ || count <= 0) return 0;
     const int64_t got = strip_->Read(out, static_cast<size_t>(rowBytes_ * count));
@@ -69,7 +74,8 @@ class TPackBitsSource : public TTIFFRowSource {
     int32_t rows = 0;
     for (; rows < count && pos_ < size_; ++rows) {
       uint8_t* row = out + rows * rowBytes_;
-      const size_t got = TIFFPackBitsDecodeRow(data_, size_, pos_, row, static_cast<size_t>(rowBytes_), fillOrder_);
+      const size_t got = TIFFPackBitsDecodeRow(data_, size_, pos_, row,
+                                               static_cast<size_t>(rowBytes_), fillOrder_);
       std::memset(row + got, Blank, static_cast<size_t>(rowBytes_) - got);
     }
     return rows;
@@ -122,7 +128,8 @@ class TDeflateSource : public TTIFFRowSource {
     if (gWholeStripInflate && !started_ && count == rows_) {
       size_t used = 0, made = 0;
       if (libdeflate_decompressor* d = Decompressor();
-          d != nullptr && libdeflate_zlib_decompress_ex(d, data_, size_, out, want, &used, &made) == LIBDEFLATE_SUCCESS) {
+          d != nullptr && libdeflate_zlib_decompress_ex(d, data_, size_, out, want, &used, &made) ==
+                              LIBDEFLATE_SUCCESS) {
         ended_ = true;
         const int32_t rows = static_cast<int32_t>((made + rowBytes_ - 1) / rowBytes_);
         std::memset(out + made, Blank, static_cast<size_t>(rows * rowBytes_) - made);
@@ -148,7 +155,8 @@ class TDeflateSource : public TTIFFRowSource {
         break;
       }
       if (rc != Z_OK) {
-        Error = std::string("TIFF: Deflate data is damaged (") + (z_.msg != nullptr ? z_.msg : "zlib error") + ")";
+        Error = std::string("TIFF: Deflate data is damaged (") +
+                (z_.msg != nullptr ? z_.msg : "zlib error") + ")";
         ended_ = true;
         break;
       }
@@ -169,7 +177,8 @@ class TDeflateSource : public TTIFFRowSource {
 
 class TFaxSource : public TTIFFRowSource {
  public:
-  TFaxSource(const uint8_t* data, size_t size, int32_t width, int64_t rowBytes, const TTIFFFaxOptions& options)
+  TFaxSource(const uint8_t* data, size_t size, int32_t width, int64_t rowBytes,
+             const TTIFFFaxOptions& options)
       : fax_(data, size, width, options), rowBytes_(rowBytes) {
     Blank = 0xFF;
   }
@@ -195,7 +204,9 @@ size_t ReadWhole(TStream& stream, int64_t position, int64_t bytes, std::vector<u
 
 }  // namespace
 
-void TIFFSetWholeStripInflate(bool on) { gWholeStripInflate = on; }
+void TIFFSetWholeStripInflate(bool on) {
+  gWholeStripInflate = on;
+}
 
 bool TIFFWholeStripInflate() {
 #if QV_HAVE_LIBDEFLATE
@@ -207,13 +218,25 @@ bool TIFFWholeStripInflate() {
 
 bool TIFFIsKnownCompression(int32_t compression) {
   switch (compression) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 32773: case 32946: return true;
-    default: return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 32773:
+    case 32946:
+      return true;
+    default:
+      return false;
   }
 }
 
-std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream, int64_t position,
-                                                  int64_t bytes, int32_t rows, int32_t rowWidth,
+std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
+                                                  int64_t position, int64_t bytes, int32_t rows,
+                                                  int32_t rowWidth,
                                                   std::vector<uint8_t>& compressed) {
   if (spec.Compression == 1)
     return std::make_unique<TPlainSource>(stream, position, bytes, spec.RowBytes,
@@ -221,7 +244,9 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
   const size_t size = ReadWhole(stream, position, bytes, compressed);
   const uint8_t* data = compressed.data();
   switch (spec.Compression) {
-    case 2: case 3: case 4: {
+    case 2:
+    case 3:
+    case 4: {
       TTIFFFaxOptions options;
       options.Compression = spec.Compression;
       options.T4Options = static_cast<uint32_t>(spec.T4Options);
@@ -229,10 +254,16 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
       options.FillOrder = spec.FillOrder;
       return std::make_unique<TFaxSource>(data, size, rowWidth, spec.RowBytes, options);
     }
-    case 5: return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
-    case 8: case 32946: return std::make_unique<TDeflateSource>(data, size, spec.RowBytes, rows);
-    case 32773: return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
-    case 7: return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size));
-    default: return nullptr;
+    case 5:
+      return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
+    case 8:
+    case 32946:
+      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes, rows);
+    case 32773:
+      return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
+    case 7:
+      return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size));
+    default:
+      return nullptr;
   }
 }

@@ -30,13 +30,13 @@ struct TTIFFCodecSpec {
   int32_t Compression = 1;
   int32_t FillOrder = 1;
   int32_t T4Options = 0, T6Options = 0;
-  int32_t Width = 0;         // pixels of a row (fax rows)
-  int64_t RowBytes = 0;      // bytes of one stored row
+  int32_t Width = 0;     // pixels of a row (fax rows)
+  int64_t RowBytes = 0;  // bytes of one stored row
   int32_t BitsPerSample = 8;
   TTIFFLZWDecompFunc LZW = nullptr;
   // JPEG: the table stream (tag 347), how to decode the samples, and the size of a strip.
   const std::vector<uint8_t>* JPEGTables = nullptr;
-  bool JPEGRaw = false;     // stored samples as they are (RGB data), else the decoder's colours
+  bool JPEGRaw = false;  // stored samples as they are (RGB data), else the decoder's colours
   int32_t Photometric = 2;
   TTIFFJpegScratch* JPEG = nullptr;
 };
@@ -66,13 +66,14 @@ class TTIFFRowSource {
 // bytes bytes (already cut to what the stream holds), with rows stored rows of rowWidth
 // pixels.
 // compressed is scratch for the whole compressed data when the codec needs it.
-std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream, int64_t position,
-                                                  int64_t bytes, int32_t rows, int32_t rowWidth,
+std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
+                                                  int64_t position, int64_t bytes, int32_t rows,
+                                                  int32_t rowWidth,
                                                   std::vector<uint8_t>& compressed);
 // The JPEG source (tiff_jpeg.cpp): each strip or tile a complete JPEG stream, decoded
 // into spec.JPEG.
-std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec, const uint8_t* data,
-                                                      int64_t bytes);
+std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec,
+                                                      const uint8_t* data, int64_t bytes);
 
 // Whether Deflate strips asked for whole are inflated in one call (by the whole-buffer
 // decoder, when the build has it) instead of by zlib's streaming inflate; on by default.

@@ -65,7 +65,8 @@ void TIFFUndoPredictor8Plain(uint8_t* row, int64_t width, int32_t samples) {
       return;
     }
     default:
-      for (int64_t i = samples; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+      for (int64_t i = samples; i < n; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
   }
 }
 
@@ -80,11 +81,20 @@ void TIFFMakeLevels8(int32_t bits, bool grey, uint8_t lut[128]) {
     uint32_t level = (v * 255 + top / 2) / top;
     if (grey) {
       switch (bits) {
-        case 1: level = v * 255; break;
-        case 2: level = v * 85; break;
-        case 4: level = v * 17; break;
-        case 7: level = v * 2; break;
-        default: break;
+        case 1:
+          level = v * 255;
+          break;
+        case 2:
+          level = v * 85;
+          break;
+        case 4:
+          level = v * 17;
+          break;
+        case 7:
+          level = v * 2;
+          break;
+        default:
+          break;
       }
     }
     lut[v] = static_cast<uint8_t>(level);

@@ -12,7 +12,8 @@ using namespace tifftest;
 namespace {
 
 // Reads directory index of file into ifd; returns whether it was reached.
-bool Open(const Bytes& file, TReadOnlyMemoryStream& stream, TQVTIFFIFDReader& ifd, int32_t index, int32_t& count) {
+bool Open(const Bytes& file, TReadOnlyMemoryStream& stream, TQVTIFFIFDReader& ifd, int32_t index,
+          int32_t& count) {
   TTIFFHeader header;
   if (!TIFFReadHeader(stream, 0, header)) return false;
   ifd.Init(stream, 0, header);
@@ -37,13 +38,17 @@ TEST(TiffIfdReader, HeadersOfClassicTiffAndBigTiff) {
       {"little-endian", with({'I', 'I', 42, 0, 8, 0, 0, 0}), true, false, true, 8},
       {"big-endian", with({'M', 'M', 0, 42, 0, 0, 0, 10}), true, false, false, 10},
       {"version word not 42", with({'I', 'I', 7, 0, 8, 0, 0, 0}), true, false, true, 8},
-      {"BigTIFF", with({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), true, true, true, 16},
-      {"big-endian BigTIFF", with({'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20}), true, true, false, 20},
-      {"BigTIFF with a bad offset size", with({'I', 'I', 43, 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), false},
+      {"BigTIFF", with({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), true, true, true,
+       16},
+      {"big-endian BigTIFF", with({'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20}), true,
+       true, false, 20},
+      {"BigTIFF with a bad offset size",
+       with({'I', 'I', 43, 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), false},
       {"no byte-order mark", with({'I', 'M', 42, 0, 8, 0, 0, 0}), false},
       {"first directory at 0", with({'I', 'I', 42, 0, 0, 0, 0, 0}), false},
       {"first directory past the end", with({'I', 'I', 42, 0, 40, 0, 0, 0}), false},
-      {"first directory near 2^64", with({'I', 'I', 43, 0, 8, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), false},
+      {"first directory near 2^64",
+       with({'I', 'I', 43, 0, 8, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), false},
       {"too short", {'I', 'I', 42, 0, 8}, false},
   };
   for (const TCase& c : cases) {
@@ -72,7 +77,8 @@ TEST(TiffIfdReader, ValuesOfEveryTypeInBothByteOrdersInlineAndAtAnOffset) {
       d.Add(11, 12, {0x400921FB54442D18});  // pi
       d.Add(12, 3, {10, 20, 30, 40, 50});   // out of line in classic TIFF
       d.Add(13, 16, {0x123456789});
-      d.Text(14, std::string("text\0more", 9)).Raw(15, 1, {'W', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0});  // "W" and U+1F600
+      d.Text(14, std::string("text\0more", 9))
+          .Raw(15, 1, {'W', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0});  // "W" and U+1F600
       f.pages.push_back(d);
       const Bytes file = f.Build();
       TReadOnlyMemoryStream stream(file.data(), static_cast<int64_t>(file.size()));
@@ -121,13 +127,21 @@ TEST(TiffIfdReader, ChainsCountPagesAndEndAtLoopsAndBadOffsets) {
   };
   const std::vector<TCase> cases = {
       {"three pages", nullptr, 3},
-      {"last points at itself", [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[2]), s[2]); }, 3},
-      {"last points at the first", [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[2]), s[0]); }, 3},
-      {"second points back at the first", [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[1]), s[0]); }, 2},
-      {"next into the header", [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[0]), 4); }, 1},
-      {"next past the end", [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[0]), 0xFFFFFFF0u); }, 1},
-      {"second has no entries", [&](Bytes& b, const std::vector<uint64_t>& s) { b[s[1]] = b[s[1] + 1] = 0; }, 1},
-      {"second claims 65535 entries", [&](Bytes& b, const std::vector<uint64_t>& s) { b[s[1]] = b[s[1] + 1] = 0xFF; }, 2},
+      {"last points at itself",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[2]), s[2]); }, 3},
+      {"last points at the first",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[2]), s[0]); }, 3},
+      {"second points back at the first",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[1]), s[0]); }, 2},
+      {"next into the header",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[0]), 4); }, 1},
+      {"next past the end",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { point(b, nextAt(b, s[0]), 0xFFFFFFF0u); },
+       1},
+      {"second has no entries",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { b[s[1]] = b[s[1] + 1] = 0; }, 1},
+      {"second claims 65535 entries",
+       [&](Bytes& b, const std::vector<uint64_t>& s) { b[s[1]] = b[s[1] + 1] = 0xFF; }, 2},
   };
   for (const TCase& c : cases) {
     TFile file = f;
@@ -166,7 +180,8 @@ TEST(TiffIfdReader, CountsAndOffsetsBeyondTheStreamReadOnlyWhatIsThere) {
   const std::vector<int64_t> offsets = ifd.ReadArrayIntegers(273);
   EXPECT_GE(offsets.size(), 3u);
   EXPECT_LE(offsets.size() * 4, bytes.size());
-  EXPECT_EQ((std::vector<int64_t>(offsets.begin(), offsets.begin() + 3)), (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ((std::vector<int64_t>(offsets.begin(), offsets.begin() + 3)),
+            (std::vector<int64_t>{1, 2, 3}));
   EXPECT_TRUE(ifd.ReadArrayIntegers(279).empty());
   EXPECT_EQ(ifd.ReadInteger(279, -1, 1), 0);
 }

@@ -23,7 +23,8 @@ TEST(TiffKernels, PredictorAndChannelSwapsEqualThePlainLoops) {
   for (int32_t width = 1; width <= 70; ++width) {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * 4);
     for (uint8_t& b : rgb) b = static_cast<uint8_t>(rng());
-    std::vector<uint8_t> a(static_cast<size_t>(width) * 3), b(a.size()), alphaA(static_cast<size_t>(width)), alphaB(alphaA.size());
+    std::vector<uint8_t> a(static_cast<size_t>(width) * 3), b(a.size()),
+        alphaA(static_cast<size_t>(width)), alphaB(alphaA.size());
     TIFFRGBToBGR(rgb.data(), a.data(), width);
     TIFFRGBToBGRPlain(rgb.data(), b.data(), width);
     ASSERT_EQ(a, b) << "RGB, width " << width;

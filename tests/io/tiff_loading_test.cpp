@@ -18,7 +18,9 @@ namespace {
 Bytes ThreePages() {
   TFile f;
   for (int page = 0; page < 3; ++page)
-    f.pages.push_back(Page(2 + page, 2, 1, 8, 1, 1, {Bytes(static_cast<size_t>(4 + 2 * page), static_cast<uint8_t>(50 * page))}));
+    f.pages.push_back(
+        Page(2 + page, 2, 1, 8, 1, 1,
+             {Bytes(static_cast<size_t>(4 + 2 * page), static_cast<uint8_t>(50 * page))}));
   return f.Build();
 }
 
@@ -54,7 +56,8 @@ TEST(TiffLoading, AFailedLoadLeavesTheShownImageAlone) {
   const Bytes shown = QVBitmapToRGBA(target);
   // A file whose LZW data goes wrong (a code after a clear code that is not in the table).
   TFile bad;
-  bad.pages.push_back(Page(40, 40, 1, 8, 1, 5, {qvtest::PackCodesMsb({{256, 9}, {300, 9}, {257, 9}})}));
+  bad.pages.push_back(
+      Page(40, 40, 1, 8, 1, 5, {qvtest::PackCodesMsb({{256, 9}, {300, 9}, {257, 9}})}));
   const Bytes badFile = bad.Build();
   TReadOnlyMemoryStream badStream(badFile.data(), static_cast<int64_t>(badFile.size()));
   EXPECT_FALSE(io.LoadFromStream(badStream, ioTIFF));
@@ -71,7 +74,18 @@ TEST(TiffLoading, StreamHeadersCarryTheTiffAndItsLength) {
   f.pages.push_back(Page(3, 2, 1, 8, 1, 1, {Bytes(6, 99)}));
   Bytes stream = f.Build();
   const size_t length = stream.size() - 12;
-  const Bytes header = {'T', 'I', 'F', 'F', 0, 0, 0, 0, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0, 0};
+  const Bytes header = {'T',
+                        'I',
+                        'F',
+                        'F',
+                        0,
+                        0,
+                        0,
+                        0,
+                        static_cast<uint8_t>(length),
+                        static_cast<uint8_t>(length >> 8),
+                        0,
+                        0};
   std::copy(header.begin(), header.end(), stream.begin());
   stream.insert(stream.end(), {'n', 'e', 'x', 't'});
   TReadOnlyMemoryStream in(stream.data(), static_cast<int64_t>(stream.size()));
@@ -93,7 +107,11 @@ TEST(TiffLoading, StreamHeadersCarryTheTiffAndItsLength) {
 TEST(TiffLoading, ExifOfAJpegThroughTheTiffReadersExifMode) {
   TFile exif;
   TDir ifd0;
-  ifd0.Add(274, 3, {6}).Rational(282, 72, 1).Rational(283, 72, 1).Add(296, 3, {2}).Text(271, "camera");
+  ifd0.Add(274, 3, {6})
+      .Rational(282, 72, 1)
+      .Rational(283, 72, 1)
+      .Add(296, 3, {2})
+      .Text(271, "camera");
   TDir gps;
   gps.Text(1, "S").Add(2, 5, {12, 1, 30, 1, 0, 1});
   ifd0.subDirs[34853] = {gps};

@@ -20,7 +20,8 @@ using namespace tifftest;
 namespace {
 
 // Samples of a w x h image with spp samples each from f(x, y, sample).
-std::vector<uint32_t> Samples(int w, int h, int spp, const std::function<uint32_t(int, int, int)>& f) {
+std::vector<uint32_t> Samples(int w, int h, int spp,
+                              const std::function<uint32_t(int, int, int)>& f) {
   std::vector<uint32_t> s;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -29,12 +30,14 @@ std::vector<uint32_t> Samples(int w, int h, int spp, const std::function<uint32_
 }
 
 uint32_t Argb(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
+  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
+         static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
 }
 
 // An 8-bit RGB picture whose pixels tell where they are.
-uint32_t Coded(int x, int y, int c) { return static_cast<uint32_t>((x * 7 + y * 13 + c * 50) & 255); }
+uint32_t Coded(int x, int y, int c) {
+  return static_cast<uint32_t>((x * 7 + y * 13 + c * 50) & 255);
+}
 
 Bytes Deflate(const Bytes& data) {
   uLongf size = compressBound(data.size());
@@ -84,7 +87,8 @@ TEST(TiffReader, ThirdPageOfThreeAndAFourthThatDoesNotExist) {
 
 // Both byte orders, classic and BigTIFF: the same 16-bit grey picture.
 TEST(TiffReader, ByteOrdersAndBigTiffLoadTheSamePicture) {
-  const std::vector<uint32_t> grey = Samples(5, 4, 1, [](int x, int y, int) { return 1000u * x + 9000u * y + 7; });
+  const std::vector<uint32_t> grey =
+      Samples(5, 4, 1, [](int x, int y, int) { return 1000u * x + 9000u * y + 7; });
   Bytes reference;
   for (bool bigEndian : {false, true}) {
     for (bool bigTiff : {false, true}) {
@@ -158,7 +162,8 @@ TEST(TiffReader, GroupFourFaxIsBlackTextOnWhiteInOneBit) {
     const uint32_t bar = photometric == 0 ? Argb(255, 0, 0, 0) : Argb(255, 255, 255, 255);
     const uint32_t paper = photometric == 0 ? Argb(255, 255, 255, 255) : Argb(255, 0, 0, 0);
     for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 20; ++x) EXPECT_EQ(Pixel(r, x, y), rows[y][x] ? bar : paper) << x << "," << y;
+      for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(Pixel(r, x, y), rows[y][x] ? bar : paper) << x << "," << y;
   }
 }
 
@@ -173,13 +178,15 @@ TEST(TiffReader, PredictorWithLzwAndDeflateEqualsUncompressed) {
     EXPECT_EQ(RGBA(packed), RGBA(plain)) << "compression " << compression;
   }
   // 16-bit grey, big-endian, with predictor and LZW against its plain twin.
-  const std::vector<uint32_t> grey = Samples(11, 3, 1, [](int x, int y, int) { return 50000u - 3000u * x + y; });
+  const std::vector<uint32_t> grey =
+      Samples(11, 3, 1, [](int x, int y, int) { return 50000u - 3000u * x + y; });
   Bytes rows = PackRows(grey, 11, 3, 1, 16, true);
   Bytes diff = rows;
   for (int y = 0; y < 3; ++y)
     for (int x = 10; x >= 1; --x) {
       const size_t at = (static_cast<size_t>(y) * 11 + x) * 2;
-      const uint16_t v = static_cast<uint16_t>((rows[at] << 8 | rows[at + 1]) - (rows[at - 2] << 8 | rows[at - 1]));
+      const uint16_t v = static_cast<uint16_t>((rows[at] << 8 | rows[at + 1]) -
+                                               (rows[at - 2] << 8 | rows[at - 1]));
       diff[at] = static_cast<uint8_t>(v >> 8);
       diff[at + 1] = static_cast<uint8_t>(v);
     }
@@ -202,11 +209,17 @@ TEST(TiffReader, ResolutionPerInchAndPerCentimetre) {
     int unit;
     int dpi;
     double exif;
-  } cases[] = {{300, 1, 2, 300, 300}, {11811, 100, 3, 300, 118.11 * 2.54}, {72, 1, 1, 72, 72}, {0, 1, 2, 300, 0}};
+  } cases[] = {{300, 1, 2, 300, 300},
+               {11811, 100, 3, 300, 118.11 * 2.54},
+               {72, 1, 1, 72, 72},
+               {0, 1, 2, 300, 0}};
   for (const TCase& c : cases) {
     TFile f;
     f.pages.push_back(Page(2, 2, 1, 8, 1, 1, {Bytes(4, 0)}));
-    f.pages[0].Rational(282, c.num, c.den).Rational(283, c.num, c.den).Add(296, 3, {static_cast<uint64_t>(c.unit)});
+    f.pages[0]
+        .Rational(282, c.num, c.den)
+        .Rational(283, c.num, c.den)
+        .Add(296, 3, {static_cast<uint64_t>(c.unit)});
     TRead r;
     ReadTiff(f.Build(), r);
     ASSERT_FALSE(r.aborted);
@@ -225,9 +238,11 @@ TEST(TiffReader, TilesStripsAsTilesAndOneTileEqualTheStrippedPicture) {
   std::vector<Bytes> tiles;
   for (int ty = 0; ty < h; ty += tl)
     for (int tx = 0; tx < w; tx += tw)
-      tiles.push_back(PackRows(Samples(tw, tl, 3, [&](int x, int y, int c) {
-                                 return tx + x < w && ty + y < h ? Coded(tx + x, ty + y, c) : 0xA5u;
-                               }),
+      tiles.push_back(PackRows(Samples(tw, tl, 3,
+                                       [&](int x, int y, int c) {
+                                         return tx + x < w && ty + y < h ? Coded(tx + x, ty + y, c)
+                                                                         : 0xA5u;
+                                       }),
                                tw, tl, 3, 8));
   for (bool asStrips : {false, true}) {
     TFile f;
@@ -251,12 +266,16 @@ TEST(TiffReader, TilesStripsAsTilesAndOneTileEqualTheStrippedPicture) {
 TEST(TiffReader, SeparatePlanesEqualContiguousSamples) {
   const int w = 9, h = 5;
   for (int bits : {8, 16}) {
-    const auto f3 = [&](int x, int y, int c) -> uint32_t { return bits == 8 ? Coded(x, y, c) : Coded(x, y, c) * 257u; };
+    const auto f3 = [&](int x, int y, int c) -> uint32_t {
+      return bits == 8 ? Coded(x, y, c) : Coded(x, y, c) * 257u;
+    };
     TFile contiguous, planar;
-    contiguous.pages.push_back(Page(w, h, 3, bits, 2, 1, {PackRows(Samples(w, h, 3, f3), w, h, 3, bits)}));
+    contiguous.pages.push_back(
+        Page(w, h, 3, bits, 2, 1, {PackRows(Samples(w, h, 3, f3), w, h, 3, bits)}));
     std::vector<Bytes> planes;
     for (int c = 0; c < 3; ++c)
-      planes.push_back(PackRows(Samples(w, h, 1, [&](int x, int y, int) { return f3(x, y, c); }), w, h, 1, bits));
+      planes.push_back(PackRows(Samples(w, h, 1, [&](int x, int y, int) { return f3(x, y, c); }), w,
+                                h, 1, bits));
     planar.pages.push_back(Page(w, h, 3, bits, 2, 1, planes));
     planar.pages[0].Add(284, 3, {2});
     TRead a, b;
@@ -288,25 +307,74 @@ TEST(TiffReader, EverySampleConversion) {
       {"grey 7 bits", 1, 7, 1, {0, 100}, true, qv8g, Argb(255, 200, 200, 200)},
       {"grey 8 bits with alpha", 2, 8, 1, {1, 2, 90, 60}, false, qv24RGB, Argb(60, 90, 90, 90)},
       {"grey 12 bits", 1, 12, 1, {0, 0x9AB}, false, qv24RGB, Argb(255, 0x9A, 0x9A, 0x9A)},
-      {"grey 16 bits signed", 1, 16, 1, {0, 0x1234}, false, qv24RGB, Argb(255, 0x92, 0x92, 0x92),
+      {"grey 16 bits signed",
+       1,
+       16,
+       1,
+       {0, 0x1234},
+       false,
+       qv24RGB,
+       Argb(255, 0x92, 0x92, 0x92),
        [](TDir& d) { d.Add(339, 3, {2}); }},
-      {"grey 16 bits white is zero", 1, 16, 0, {0, 0x1234}, false, qv24RGB, Argb(255, 0xED, 0xED, 0xED)},
-      {"RGB 16 bits", 3, 16, 2, {0, 0, 0, 0x1280, 0x3480, 0x5680}, false, qv24RGB, Argb(255, 0x12, 0x34, 0x56)},
-      {"RGB 16 bits native", 3, 16, 2, {0, 0, 0, 0x1280, 0x3480, 0x5680}, true, qv48RGB, Argb(255, 0x12, 0x34, 0x56)},
-      {"RGB 5-5-5", 1, 16, 2, {0, (3u << 10) | (7u << 5) | 31u}, false, qv24RGB, Argb(255, 24, 56, 248)},
+      {"grey 16 bits white is zero",
+       1,
+       16,
+       0,
+       {0, 0x1234},
+       false,
+       qv24RGB,
+       Argb(255, 0xED, 0xED, 0xED)},
+      {"RGB 16 bits",
+       3,
+       16,
+       2,
+       {0, 0, 0, 0x1280, 0x3480, 0x5680},
+       false,
+       qv24RGB,
+       Argb(255, 0x12, 0x34, 0x56)},
+      {"RGB 16 bits native",
+       3,
+       16,
+       2,
+       {0, 0, 0, 0x1280, 0x3480, 0x5680},
+       true,
+       qv48RGB,
+       Argb(255, 0x12, 0x34, 0x56)},
+      {"RGB 5-5-5",
+       1,
+       16,
+       2,
+       {0, (3u << 10) | (7u << 5) | 31u},
+       false,
+       qv24RGB,
+       Argb(255, 24, 56, 248)},
       {"RGB with alpha", 4, 8, 2, {0, 0, 0, 0, 1, 2, 3, 4}, false, qv24RGB, Argb(4, 1, 2, 3)},
       {"palette 4 bits", 1, 4, 3, {0, 2}, false, qv24RGB, Argb(255, 0x22, 0x44, 0x66)},
       {"palette 4 bits native", 1, 4, 3, {0, 2}, true, qv8p, Argb(255, 0x22, 0x44, 0x66)},
       {"palette with alpha", 2, 8, 3, {0, 0, 2, 55}, false, qv24RGB, Argb(200, 0x22, 0x44, 0x66)},
       {"CMYK 8 bits", 4, 8, 5, {0, 0, 0, 0, 10, 20, 30, 40}, false, qv24RGB, cmykArgb},
       {"CMYK 8 bits native", 4, 8, 5, {0, 0, 0, 0, 10, 20, 30, 40}, true, qvCMYK, cmykArgb},
-      {"CMYK 16 bits", 4, 16, 5, {0, 0, 0, 0, 0x0A11, 0x1422, 0x1E33, 0x2844}, false, qv24RGB, cmykArgb},
-      {"CIE L*a*b*", 3, 8, 8, {0, 0, 0, 200, 20, static_cast<uint32_t>(-30 & 255)}, false, qv24RGB,
+      {"CMYK 16 bits",
+       4,
+       16,
+       5,
+       {0, 0, 0, 0, 0x0A11, 0x1422, 0x1E33, 0x2844},
+       false,
+       qv24RGB,
+       cmykArgb},
+      {"CIE L*a*b*",
+       3,
+       8,
+       8,
+       {0, 0, 0, 200, 20, static_cast<uint32_t>(-30 & 255)},
+       false,
+       qv24RGB,
        Argb(255, lab.r, lab.g, lab.b)},
   };
   for (const TCase& c : cases) {
     TFile f;
-    f.pages.push_back(Page(2, 1, c.spp, c.bits, c.photometric, 1, {PackRows(c.samples, 2, 1, c.spp, c.bits)}));
+    f.pages.push_back(
+        Page(2, 1, c.spp, c.bits, c.photometric, 1, {PackRows(c.samples, 2, 1, c.spp, c.bits)}));
     if (c.photometric == 3) {
       // Entry 2 is 0x22, 0x44, 0x66 (high bytes of the 16-bit map).
       const size_t n = size_t{1} << c.bits;
@@ -336,7 +404,8 @@ TEST(TiffReader, YCbCrSubsamplingsGiveEveryPixelItsBlockColour) {
     for (int by = 0; by < (h + sv - 1) / sv; ++by)
       for (int bx = 0; bx < (w + sh - 1) / sh; ++bx) {
         for (int dy = 0; dy < sv; ++dy)
-          for (int dx = 0; dx < sh; ++dx) data.push_back(static_cast<uint8_t>(luma(bx * sh + dx, by * sv + dy)));
+          for (int dx = 0; dx < sh; ++dx)
+            data.push_back(static_cast<uint8_t>(luma(bx * sh + dx, by * sv + dy)));
         data.push_back(static_cast<uint8_t>(cb(bx, by)));
         data.push_back(static_cast<uint8_t>(cr(bx, by)));
       }
@@ -350,7 +419,8 @@ TEST(TiffReader, YCbCrSubsamplingsGiveEveryPixelItsBlockColour) {
       for (int x = 0; x < w; ++x) {
         const double Y = luma(x, y), B = cb(x / sh, y / sv) - 128.0, R = cr(x / sh, y / sv) - 128.0;
         auto clamp = [](double v) { return std::clamp(static_cast<int>(std::trunc(v)), 0, 255); };
-        const uint32_t want = Argb(255, clamp(Y + 1.402 * R), clamp(Y - 0.34414 * B - 0.71414 * R), clamp(Y + 1.772 * B));
+        const uint32_t want = Argb(255, clamp(Y + 1.402 * R), clamp(Y - 0.34414 * B - 0.71414 * R),
+                                   clamp(Y + 1.772 * B));
         EXPECT_EQ(Pixel(r, x, y), want) << sh << "x" << sv << " at " << x << "," << y;
       }
   }
@@ -359,7 +429,9 @@ TEST(TiffReader, YCbCrSubsamplingsGiveEveryPixelItsBlockColour) {
 TEST(TiffReader, OrientationTurnsTheImageAndItsMaskUpright) {
   // Orientation 6: the stored image is turned a quarter counter-clockwise.
   TFile f;
-  const auto sample = [](int x, int y, int c) -> uint32_t { return c == 1 ? 10u * x + y : c == 0 ? 0 : 255; };
+  const auto sample = [](int x, int y, int c) -> uint32_t {
+    return c == 1 ? 10u * x + y : c == 0 ? 0 : 255;
+  };
   f.pages.push_back(Page(3, 2, 2, 8, 1, 1, {PackRows(Samples(3, 2, 2, sample), 3, 2, 2, 8)}));
   f.pages[0].Add(274, 3, {6}).Add(338, 3, {2});
   TRead stored, upright;
@@ -372,21 +444,30 @@ TEST(TiffReader, OrientationTurnsTheImageAndItsMaskUpright) {
   ASSERT_EQ(upright.bitmap.Height(), 3);
   // Upright (x, y) is stored (y, h - 1 - x); the mask carries 10 x + y of the stored pixel.
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 2; ++x) EXPECT_EQ(Pixel(upright, x, y) >> 24, 10u * y + (1 - x)) << x << "," << y;
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(Pixel(upright, x, y) >> 24, 10u * y + (1 - x)) << x << "," << y;
 }
 
 TEST(TiffReader, MetadataOfTheImageAndItsExifGpsAndInteroperabilityDirectories) {
   TFile f;
   TDir page = Page(2, 2, 1, 8, 1, 1, {Bytes(4, 0)});
-  page.Text(269, "document").Text(270, "description").Text(285, "page two").Text(271, "maker").Text(272, "model");
+  page.Text(269, "document")
+      .Text(270, "description")
+      .Text(285, "page two")
+      .Text(271, "maker")
+      .Text(272, "model");
   page.Add(297, 3, {1, 5}).Rational(286, 7, 2).Add(254, 4, {2});
   page.Raw(34377, 7, {'8', 'B', 'I', 'M'}).Raw(700, 1, {'<', 'x', '/', '>'});
   page.Raw(33723, 7, {0x1C, 2, 5, 0, 3, 'a', 'b', 'c'});
   page.Raw(34675, 7, Bytes(132, 1));
   page.Raw(40091, 1, {'T', 0, 0xE9, 0, 0, 0});  // "Té" in UTF-16
   TDir exif;
-  exif.Rational(33434, 1, 250).Rational(33437, 28, 10).Add(34855, 3, {400}).Raw(36864, 7, {'0', '2', '3', '0'});
-  exif.Text(36867, "2024:01:02 03:04:05").Add(37380, 10, {static_cast<uint64_t>(-2 & 0xFFFFFFFF), 3});
+  exif.Rational(33434, 1, 250)
+      .Rational(33437, 28, 10)
+      .Add(34855, 3, {400})
+      .Raw(36864, 7, {'0', '2', '3', '0'});
+  exif.Text(36867, "2024:01:02 03:04:05")
+      .Add(37380, 10, {static_cast<uint64_t>(-2 & 0xFFFFFFFF), 3});
   exif.Raw(37510, 7, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'h', 'i', ' '});
   TDir interop;
   interop.Text(1, "R98").Raw(2, 7, {'0', '1', '0', '0'});
@@ -453,7 +534,8 @@ TEST(TiffReader, PreviewFillsTheParametersAndLeavesThePixels) {
 TEST(TiffReader, SubDirectoriesReplaceTheImageWhenTheyExist) {
   TFile f;
   TDir page = Page(4, 4, 1, 8, 1, 1, {Bytes(16, 11)});
-  page.subDirs[330] = {Page(2, 2, 1, 8, 1, 1, {Bytes(4, 22)}), Page(3, 1, 1, 8, 1, 1, {Bytes(3, 33)})};
+  page.subDirs[330] = {Page(2, 2, 1, 8, 1, 1, {Bytes(4, 22)}),
+                       Page(3, 1, 1, 8, 1, 1, {Bytes(3, 33)})};
   f.pages.push_back(page);
   const Bytes file = f.Build();
   for (auto [sub, width, value] : {std::tuple{-1, 4, 11}, {0, 2, 22}, {1, 3, 33}, {2, 4, 11}}) {
@@ -482,31 +564,72 @@ TEST(TiffReader, DamagedFilesFailCleanlyOrShowWhatTheyHold) {
       {"no header", [] { return Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}; }, true},
       {"zero width", [&] { return grey(4, 4, [](TDir& d) { d.Add(256, 4, {0}); }); }, true},
       {"0 bits per sample", [&] { return grey(4, 4, [](TDir& d) { d.Add(258, 3, {0}); }); }, true},
-      {"33 bits per sample", [&] { return grey(4, 4, [](TDir& d) { d.Add(258, 3, {33}); }); }, true},
-      {"0 samples per pixel", [&] { return grey(4, 4, [](TDir& d) { d.Add(277, 3, {0}); }); }, true},
-      {"65535 samples per pixel", [&] { return grey(4, 4, [](TDir& d) { d.Add(277, 3, {65535}); }); }, true},
+      {"33 bits per sample", [&] { return grey(4, 4, [](TDir& d) { d.Add(258, 3, {33}); }); },
+       true},
+      {"0 samples per pixel", [&] { return grey(4, 4, [](TDir& d) { d.Add(277, 3, {0}); }); },
+       true},
+      {"65535 samples per pixel",
+       [&] { return grey(4, 4, [](TDir& d) { d.Add(277, 3, {65535}); }); }, true},
       {"no strips", [&] { return grey(4, 4, [](TDir& d) { d.chunks.clear(); }); }, true},
-      {"unknown compression", [&] { return grey(4, 4, [](TDir& d) { d.Add(259, 3, {12345}); }); }, true},
-      {"a gigapixel claimed by 16 bytes", [&] { return grey(4, 4, [](TDir& d) { d.Add(256, 4, {60000}).Add(257, 4, {60000}); }); }, true},
-      {"tiles in separate planes", [&] { return grey(4, 4, [](TDir& d) { d.Add(322, 3, {16}).Add(323, 3, {16}).Add(284, 3, {2}).Add(277, 3, {2}); }); }, true},
-      {"strip table shorter than the image", [&] { return grey(4, 4, [](TDir& d) { d.Add(278, 3, {1}); }); }, false},
-      {"byte count past the end", [&] { return grey(4, 4, [](TDir& d) { d.Add(279, 4, {1u << 30}); }); }, false},
+      {"unknown compression", [&] { return grey(4, 4, [](TDir& d) { d.Add(259, 3, {12345}); }); },
+       true},
+      {"a gigapixel claimed by 16 bytes",
+       [&] { return grey(4, 4, [](TDir& d) { d.Add(256, 4, {60000}).Add(257, 4, {60000}); }); },
+       true},
+      {"tiles in separate planes",
+       [&] {
+         return grey(4, 4, [](TDir& d) {
+           d.Add(322, 3, {16}).Add(323, 3, {16}).Add(284, 3, {2}).Add(277, 3, {2});
+         });
+       },
+       true},
+      {"strip table shorter than the image",
+       [&] { return grey(4, 4, [](TDir& d) { d.Add(278, 3, {1}); }); }, false},
+      {"byte count past the end",
+       [&] { return grey(4, 4, [](TDir& d) { d.Add(279, 4, {1u << 30}); }); }, false},
       {"byte count zero", [&] { return grey(4, 4, [](TDir& d) { d.Add(279, 4, {0}); }); }, false},
-      {"strip offset past the end", [&] { return grey(4, 4, [](TDir& d) { d.chunks.clear(); d.Add(273, 4, {1u << 31}); }); }, false},
-      {"tile larger than the image", [&] { return grey(4, 4, [](TDir& d) { d.Add(322, 3, {64}).Add(323, 3, {64}); }); }, false},
-      {"bad LZW codes", [&] { return grey(4, 4, [](TDir& d) {
-         d.Add(259, 3, {5});
-         d.chunks = {qvtest::PackCodesMsb({{256, 9}, {300, 9}, {257, 9}})};
-       }); }, true},
-      {"LZW data that ends early", [&] { return grey(4, 4, [](TDir& d) {
-         d.Add(259, 3, {5});
-         d.chunks = {qvtest::EncodeLzw(Bytes(5, 9))};
-       }); }, false},
-      {"damaged Deflate data", [&] { return grey(4, 4, [](TDir& d) { d.Add(259, 3, {8}); d.chunks = {Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF}}; }); }, true},
-      {"fax codes that go wrong", [&] { return grey(16, 4, [](TDir& d) {
-         d.Add(258, 3, {1}).Add(259, 3, {4}).Add(262, 3, {0});
-         d.chunks = {Bytes{0x00, 0x00, 0x00, 0x00}};
-       }); }, false},
+      {"strip offset past the end",
+       [&] {
+         return grey(4, 4, [](TDir& d) {
+           d.chunks.clear();
+           d.Add(273, 4, {1u << 31});
+         });
+       },
+       false},
+      {"tile larger than the image",
+       [&] { return grey(4, 4, [](TDir& d) { d.Add(322, 3, {64}).Add(323, 3, {64}); }); }, false},
+      {"bad LZW codes",
+       [&] {
+         return grey(4, 4, [](TDir& d) {
+           d.Add(259, 3, {5});
+           d.chunks = {qvtest::PackCodesMsb({{256, 9}, {300, 9}, {257, 9}})};
+         });
+       },
+       true},
+      {"LZW data that ends early",
+       [&] {
+         return grey(4, 4, [](TDir& d) {
+           d.Add(259, 3, {5});
+           d.chunks = {qvtest::EncodeLzw(Bytes(5, 9))};
+         });
+       },
+       false},
+      {"damaged Deflate data",
+       [&] {
+         return grey(4, 4, [](TDir& d) {
+           d.Add(259, 3, {8});
+           d.chunks = {Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF}};
+         });
+       },
+       true},
+      {"fax codes that go wrong",
+       [&] {
+         return grey(16, 4, [](TDir& d) {
+           d.Add(258, 3, {1}).Add(259, 3, {4}).Add(262, 3, {0});
+           d.chunks = {Bytes{0x00, 0x00, 0x00, 0x00}};
+         });
+       },
+       false},
   };
   for (const TCase& c : cases) {
     TRead r;
@@ -525,7 +648,8 @@ TEST(TiffReader, MissingAndShortStripsLeaveBlankRows) {
   // LZW data of five bytes for a strip of sixteen.
   TFile shortLzw;
   shortLzw.pages.push_back(Page(4, 4, 1, 8, 1, 5, {qvtest::EncodeLzw(Bytes(5, 100))}));
-  for (auto [file, value, rows] : {std::tuple{missing.Build(), 200u, 1}, {shortLzw.Build(), 100u, 1}}) {
+  for (auto [file, value, rows] :
+       {std::tuple{missing.Build(), 200u, 1}, {shortLzw.Build(), 100u, 1}}) {
     TRead r;
     ReadTiff(file, r);
     ASSERT_FALSE(r.aborted) << r.error;

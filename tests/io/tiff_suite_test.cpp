@@ -23,12 +23,15 @@ using Bytes = std::vector<uint8_t>;
 
 // Where this reader gives a different picture from both second opinions, and why.
 const std::map<std::string, std::string> kOwnReading = {
-    {"tiff/image-tiff-seq/seq-4c-8b-cmyk-352ac1da.tiff", "CMYK through the global conversion (checked by formula)"},
+    {"tiff/image-tiff-seq/seq-4c-8b-cmyk-352ac1da.tiff",
+     "CMYK through the global conversion (checked by formula)"},
     {"tiff/libtiffpic/depth/flower-separated-contig-08.tif", "CMYK through the global conversion"},
     {"tiff/libtiffpic/depth/flower-separated-contig-16.tif", "CMYK through the global conversion"},
-    {"tiff/libtiffpic/depth/flower-palette-16.tif", "colour map entries by their high byte; ImageMagick rounds"},
+    {"tiff/libtiffpic/depth/flower-palette-16.tif",
+     "colour map entries by their high byte; ImageMagick rounds"},
     {"tiff/libtiffpic/ycbcr-cat.tif", "YCbCr truncated, not rounded: one level off"},
-    {"tiff/libtiff-test-images/minisblack-2c-8b-alpha.tiff", "ImageMagick drops the second sample (alpha)"},
+    {"tiff/libtiff-test-images/minisblack-2c-8b-alpha.tiff",
+     "ImageMagick drops the second sample (alpha)"},
     {"tiff/libtiffpic/dscf0013.tif", "ImageMagick misreads subsampled YCbCr"},
 };
 
@@ -43,7 +46,8 @@ std::map<std::string, TTwin> Twins() {
   const std::string depth = "tiff/libtiffpic/depth/flower-";
   for (const char* layout : {"rgb-planar", "separated-planar"})
     for (const char* bits : {"08", "10", "12", "14", "16"})
-      twins[depth + layout + "-" + bits + ".tif"] = {depth + (layout[0] == 'r' ? "rgb" : "separated") + "-contig-" + bits + ".tif", 0};
+      twins[depth + layout + "-" + bits + ".tif"] = {
+          depth + (layout[0] == 'r' ? "rgb" : "separated") + "-contig-" + bits + ".tif", 0};
   for (const char* kind : {"minisblack", "rgb-contig"})
     for (int bits : {6, 10, 12, 14})
       twins[depth + kind + (bits < 10 ? "-0" : "-") + std::to_string(bits) + ".tif"] = {
@@ -107,7 +111,8 @@ bool LoadPnm(const std::string& path, int32_t& w, int32_t& h, Bytes& rgba) {
 // The reference picture of a row: a PNG, a portable map or a TIFF twin.
 bool LoadReference(const std::string& relative, int32_t& w, int32_t& h, Bytes& rgba) {
   const std::string path = qvtest::ConformancePath(relative);
-  if (relative.size() > 4 && relative.substr(relative.size() - 4) == ".png") return iotest::LoadPngRGBA(path, w, h, rgba);
+  if (relative.size() > 4 && relative.substr(relative.size() - 4) == ".png")
+    return iotest::LoadPngRGBA(path, w, h, rgba);
   if (std::regex_search(relative, std::regex("\\.p[bgp]m$"))) return LoadPnm(path, w, h, rgba);
   TQVBitmap twin;
   TQuorvexIO io;
@@ -123,7 +128,9 @@ bool LoadReference(const std::string& relative, int32_t& w, int32_t& h, Bytes& r
 // 2^bits (min-is-white files store it inverted), shown at 8 bits by the reader's level rules.
 bool SequencePicture(const std::string& path, Bytes& rgba) {
   std::smatch m;
-  if (!std::regex_search(path, m, std::regex("seq-(\\d)c-(\\d+)b(-[a-z0-9-]+)?-[0-9a-f]{8}\\.tiff$"))) return false;
+  if (!std::regex_search(path, m,
+                         std::regex("seq-(\\d)c-(\\d+)b(-[a-z0-9-]+)?-[0-9a-f]{8}\\.tiff$")))
+    return false;
   const int samples = std::stoi(m[1]), bits = std::stoi(m[2]);
   const std::string variant = m[3];
   if (variant.find("palette") != std::string::npos || variant.find("fax") != std::string::npos ||
@@ -139,11 +146,16 @@ bool SequencePicture(const std::string& path, Bytes& rgba) {
     // Grey levels of 1, 2, 4 and 7 bits are multiplied out; others stretched and rounded.
     if (samples == 1) {
       switch (bits) {
-        case 1: return static_cast<uint8_t>(v * 255);
-        case 2: return static_cast<uint8_t>(v * 85);
-        case 4: return static_cast<uint8_t>(v * 17);
-        case 7: return static_cast<uint8_t>(v * 2);
-        default: break;
+        case 1:
+          return static_cast<uint8_t>(v * 255);
+        case 2:
+          return static_cast<uint8_t>(v * 85);
+        case 4:
+          return static_cast<uint8_t>(v * 17);
+        case 7:
+          return static_cast<uint8_t>(v * 2);
+        default:
+          break;
       }
     }
     return static_cast<uint8_t>((v * 255 + top / 2) / top);
@@ -157,8 +169,9 @@ bool SequencePicture(const std::string& path, Bytes& rgba) {
       c[k] = whiteIsZero ? static_cast<uint8_t>(255 - level(top - v)) : level(v);
     }
     if (samples == 4) {
-      const TRGB rgb = QVCMYK2RGB(TCMYK{static_cast<uint8_t>(255 - c[0]), static_cast<uint8_t>(255 - c[1]),
-                                        static_cast<uint8_t>(255 - c[2]), static_cast<uint8_t>(255 - c[3])});
+      const TRGB rgb =
+          QVCMYK2RGB(TCMYK{static_cast<uint8_t>(255 - c[0]), static_cast<uint8_t>(255 - c[1]),
+                           static_cast<uint8_t>(255 - c[2]), static_cast<uint8_t>(255 - c[3])});
       rgba.insert(rgba.end(), {rgb.r, rgb.g, rgb.b, 255});
     } else {
       rgba.insert(rgba.end(), {c[0], c[samples == 3 ? 1 : 0], c[samples == 3 ? 2 : 0], 255});
@@ -173,8 +186,8 @@ std::string FirstDifference(const Bytes& a, const Bytes& b, int32_t width, int t
     if (std::abs(int{a[i]} - int{b[i]}) > tolerance) {
       char text[120];
       const size_t pixel = i / 4;
-      std::snprintf(text, sizeof text, "first difference at (%zu, %zu) %08X vs %08X", pixel % width, pixel / width,
-                    iotest::PixelAt(a, width, pixel % width, pixel / width),
+      std::snprintf(text, sizeof text, "first difference at (%zu, %zu) %08X vs %08X", pixel % width,
+                    pixel / width, iotest::PixelAt(a, width, pixel % width, pixel / width),
                     iotest::PixelAt(b, width, pixel % width, pixel / width));
       return text;
     }
@@ -222,9 +235,11 @@ TEST(TiffSuite, EveryFileAsTheManifestSays) {
       ASSERT_TRUE(LoadReference(twins.at(row.path).path, w, h, expected));
       tolerance = twins.at(row.path).tolerance;
     } else {
-      if (kOwnReading.count(row.path) != 0 || (row.pillowSha.empty() && row.magickSha.empty())) continue;
+      if (kOwnReading.count(row.path) != 0 || (row.pillowSha.empty() && row.magickSha.empty()))
+        continue;
       const std::string hash = qvtest::Sha256Hex(rgba);
-      EXPECT_TRUE(hash == row.pillowSha || hash == row.magickSha) << "matches neither second opinion";
+      EXPECT_TRUE(hash == row.pillowSha || hash == row.magickSha)
+          << "matches neither second opinion";
       ++compared;
       continue;
     }

@@ -12,10 +12,21 @@ namespace {
 
 int TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    default: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    default:
+      return 8;
   }
 }
 
@@ -79,7 +90,8 @@ class TWriter {
       }
       tags.push_back(pointer);
     }
-    std::stable_sort(tags.begin(), tags.end(), [](const TTag& a, const TTag& b) { return a.tag < b.tag; });
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const TTag& a, const TTag& b) { return a.tag < b.tag; });
     // Out-of-line data first.
     std::vector<Bytes> data(tags.size());
     std::vector<uint64_t> where(tags.size(), 0);
@@ -142,7 +154,8 @@ TDir& TDir::Rational(uint16_t tag, uint64_t numerator, uint64_t denominator) {
 }
 
 TDir& TDir::Remove(uint16_t tag) {
-  tags.erase(std::remove_if(tags.begin(), tags.end(), [&](const TTag& t) { return t.tag == tag; }), tags.end());
+  tags.erase(std::remove_if(tags.begin(), tags.end(), [&](const TTag& t) { return t.tag == tag; }),
+             tags.end());
   return *this;
 }
 
@@ -176,8 +189,8 @@ Bytes TFile::Build() const {
   return w.out;
 }
 
-TDir Page(int width, int height, int samples, int bits, int photometric, int compression, std::vector<Bytes> chunks,
-          int rowsPerStrip) {
+TDir Page(int width, int height, int samples, int bits, int photometric, int compression,
+          std::vector<Bytes> chunks, int rowsPerStrip) {
   TDir d;
   d.Add(256, 4, {static_cast<uint64_t>(width)});
   d.Add(257, 4, {static_cast<uint64_t>(height)});
@@ -190,8 +203,8 @@ TDir Page(int width, int height, int samples, int bits, int photometric, int com
   return d;
 }
 
-Bytes PackRows(const std::vector<uint32_t>& samples, int width, int height, int samplesPerPixel, int bits,
-               bool bigEndian) {
+Bytes PackRows(const std::vector<uint32_t>& samples, int width, int height, int samplesPerPixel,
+               int bits, bool bigEndian) {
   Bytes out;
   const size_t perRow = static_cast<size_t>(width) * samplesPerPixel;
   for (int y = 0; y < height; ++y) {
@@ -226,8 +239,8 @@ void ReadTiff(const Bytes& file, TRead& out, const TReadOptions& options) {
   out.params.TIFF_SubIndex = options.subIndex;
   out.params.TIFF_GetTile = options.tile;
   TQVStandaloneProgress progress;
-  TIFFReadStream(out.bitmap, stream, out.pages, out.params, progress.rec, options.preview, out.alpha, true,
-                 options.ignoreAlpha, false, false, nullptr);
+  TIFFReadStream(out.bitmap, stream, out.pages, out.params, progress.rec, options.preview,
+                 out.alpha, true, options.ignoreAlpha, false, false, nullptr);
   out.aborted = progress.aborting;
   out.error = progress.error;
 }
@@ -240,7 +253,8 @@ Bytes RGBA(TRead& read) {
 uint32_t Pixel(TRead& read, int32_t x, int32_t y) {
   const Bytes rgba = RGBA(read);
   const size_t at = (static_cast<size_t>(y) * read.bitmap.Width() + x) * 4;
-  return uint32_t{rgba[at + 3]} << 24 | uint32_t{rgba[at]} << 16 | uint32_t{rgba[at + 1]} << 8 | rgba[at + 2];
+  return uint32_t{rgba[at + 3]} << 24 | uint32_t{rgba[at]} << 16 | uint32_t{rgba[at + 1]} << 8 |
+         rgba[at + 2];
 }
 
 }  // namespace tifftest

@@ -35,7 +35,7 @@ struct TDir {
   bool writeCounts = true;
 
   TDir& Add(uint16_t tag, uint16_t type, std::vector<uint64_t> values);
-  TDir& Text(uint16_t tag, const std::string& text);            // ASCII with its zero
+  TDir& Text(uint16_t tag, const std::string& text);           // ASCII with its zero
   TDir& Raw(uint16_t tag, uint16_t type, const Bytes& bytes);  // BYTE or UNDEFINED
   TDir& Rational(uint16_t tag, uint64_t numerator, uint64_t denominator);
   TDir& Remove(uint16_t tag);
