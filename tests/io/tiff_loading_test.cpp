@@ -150,4 +150,11 @@ TEST(TiffLoading, ExifOfAJpegThroughTheTiffReadersExifMode) {
   const Bytes rgba = QVBitmapToRGBA(*p.EXIF_Bitmap);
   EXPECT_EQ(iotest::PixelAt(rgba, 2, 1, 0), 0xFFFF0000u);
   EXPECT_EQ(iotest::PixelAt(rgba, 2, 0, 0), 0xFF000000u);
+  // In thumbnail mode the reader hands out that thumbnail instead of the image.
+  qvtest::TReadResult thumbnail;
+  thumbnail.params.JPEG_GetExifThumbnail = true;
+  qvtest::ReadJpeg(qvtest::EncodeJpeg(spec), thumbnail);
+  ASSERT_FALSE(thumbnail.aborted) << thumbnail.error;
+  EXPECT_EQ(QVBitmapToRGBA(thumbnail.bitmap), rgba);
+  EXPECT_TRUE(thumbnail.params.JPEG_GetExifThumbnail);
 }
