@@ -29,20 +29,8 @@ bool WithBufferedStream(TStream& stream, Test test) {
 
 // The first directory of a classic header in either byte order, whatever its version word.
 bool ReadClassicFirstIFD(TStream& stream, int64_t base, TQVTIFFIFDReader& ifd) {
-  uint8_t h[8] = {};
-  stream.SetPosition(base);
-  if (stream.Read(h, 8) != 8) return false;
   TTIFFHeader header;
-  if (h[0] == 'I' && h[1] == 'I')
-    header.LittleEndian = true;
-  else if (h[0] == 'M' && h[1] == 'M')
-    header.LittleEndian = false;
-  else
-    return false;
-  header.FirstIFD =
-      header.LittleEndian
-          ? (uint32_t{h[7]} << 24 | uint32_t{h[6]} << 16 | uint32_t{h[5]} << 8 | h[4])
-          : (uint32_t{h[4]} << 24 | uint32_t{h[5]} << 16 | uint32_t{h[6]} << 8 | h[7]);
+  if (!TIFFReadClassicHeader(stream, base, header)) return false;
   ifd.Init(stream, base, header);
   int32_t count = 0;
   return ifd.ReadIFD(0, count, header.FirstIFD);

@@ -68,17 +68,29 @@ int32_t TIFFTypeSize(uint16_t type) {
   }
 }
 
-bool TIFFReadHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header) {
-  uint8_t h[16] = {};
-  stream.SetPosition(streamBase);
+namespace {
+
+// Reads the first 16 bytes at base and the byte-order mark; how many bytes came, 0 when
+// there is no mark.
+int64_t ReadMark(TStream& stream, int64_t base, uint8_t h[16], TTIFFHeader& header) {
+  stream.SetPosition(base);
   const int64_t got = stream.Read(h, 16);
-  if (got < 8) return false;
+  if (got < 8) return 0;
   if (h[0] == 'I' && h[1] == 'I')
     header.LittleEndian = true;
   else if (h[0] == 'M' && h[1] == 'M')
     header.LittleEndian = false;
   else
-    return false;
+    return 0;
+  return got;
+}
+
+}  // namespace
+
+bool TIFFReadHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header) {
+  uint8_t h[16] = {};
+  const int64_t got = ReadMark(stream, streamBase, h, header);
+  if (got == 0) return false;
   auto load = [&](int at, int bytes) {
     return header.LittleEndian ? LoadLE(h + at, bytes) : LoadBE(h + at, bytes);
   };
@@ -92,6 +104,14 @@ bool TIFFReadHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header) {
   }
   const int64_t size = stream.Size() - streamBase;
   return header.FirstIFD != 0 && size > 0 && header.FirstIFD < static_cast<uint64_t>(size);
+}
+
+bool TIFFReadClassicHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header) {
+  uint8_t h[16] = {};
+  if (ReadMark(stream, streamBase, h, header) == 0) return false;
+  header.IsBigTIFF = false;
+  header.FirstIFD = header.LittleEndian ? LoadLE(h + 4, 4) : LoadBE(h + 4, 4);
+  return true;
 }
 
 void TQVTIFFIFDReader::Init(TStream& stream, int64_t streamBase, const TTIFFHeader& header) {
@@ -306,24 +326,40 @@ double TQVTIFFIFDReader::ItemDouble(uint16_t type, const uint8_t item[8]) {
   }
 }
 
-int64_t TQVTIFFIFDReader::ReadInteger(uint16_t tag, int64_t def, int32_t index) {
+TQVTIFFIFDReader::TLookup TQVTIFFIFDReader::Lookup(uint16_t tag, int32_t index, uint8_t item[8],
+                                                   uint16_t& type) {
   const int32_t i = FindTAG(tag);
-  if (i < 0 || index < 0) return def;
+  if (i < 0 || index < 0) return TLookup::Absent;
   const TTIFFEntry& e = Entries[static_cast<size_t>(i)];
-  if (TIFFTypeSize(e.Type) == 0) return def;
+  type = e.Type;
+  if (TIFFTypeSize(e.Type) == 0) return TLookup::Absent;
+  return GetItem(e, static_cast<uint64_t>(index), item) ? TLookup::Found : TLookup::Missing;
+}
+
+int64_t TQVTIFFIFDReader::ReadInteger(uint16_t tag, int64_t def, int32_t index) {
   uint8_t item[8];
-  if (!GetItem(e, static_cast<uint64_t>(index), item)) return 0;
-  return ItemInteger(e.Type, item);
+  uint16_t type = 0;
+  switch (Lookup(tag, index, item, type)) {
+    case TLookup::Absent:
+      return def;
+    case TLookup::Missing:
+      return 0;
+    default:
+      return ItemInteger(type, item);
+  }
 }
 
 double TQVTIFFIFDReader::ReadRational(uint16_t tag, int32_t index, double def) {
-  const int32_t i = FindTAG(tag);
-  if (i < 0 || index < 0) return def;
-  const TTIFFEntry& e = Entries[static_cast<size_t>(i)];
-  if (TIFFTypeSize(e.Type) == 0) return def;
   uint8_t item[8];
-  if (!GetItem(e, static_cast<uint64_t>(index), item)) return 0;
-  return ItemDouble(e.Type, item);
+  uint16_t type = 0;
+  switch (Lookup(tag, index, item, type)) {
+    case TLookup::Absent:
+      return def;
+    case TLookup::Missing:
+      return 0;
+    default:
+      return ItemDouble(type, item);
+  }
 }
 
 std::vector<uint8_t> TQVTIFFIFDReader::ReadRawData(uint16_t tag, uint64_t maxBytes) {

@@ -44,6 +44,9 @@ struct TTIFFHeader {
 // the words 8 and 0 must follow and the first offset is 64-bit), any other word is classic
 // TIFF with a 32-bit first offset. The offset must be non-zero and inside the stream.
 bool TIFFReadHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header);
+// The byte-order mark and the 32-bit first offset of bytes 4 to 7, whatever the version word
+// says and wherever the offset points (the camera-raw and HD Photo tests read headers so).
+bool TIFFReadClassicHeader(TStream& stream, int64_t streamBase, TTIFFHeader& header);
 
 // One directory entry as stored: the value field holds the value itself when it fits,
 // otherwise Offset tells where the data is.
@@ -114,6 +117,10 @@ class TQVTIFFIFDReader {
   static double ItemDouble(uint16_t type, const uint8_t item[8]);
 
  private:
+  enum class TLookup { Absent, Missing, Found };
+  // Value number index of tag: absent (or of an unknown type), missing (past the count or
+  // outside the stream), or found in item with the tag's type.
+  TLookup Lookup(uint16_t tag, int32_t index, uint8_t item[8], uint16_t& type);
   bool ReadEntries(uint64_t entryCount);
   uint64_t Decode(const uint8_t* p, int32_t bytes) const;
   // Where entry e's data lies in the stream and how many of its bytes the stream holds.

@@ -160,6 +160,14 @@ struct TTIFFRowLayout {
     return true;
   }
 
+  // One stored row whose first pixel is image pixel (x, y).
+  void Put(TTIFFRowSink& sinkRows, uint8_t* row, int32_t pixels, int32_t x, int32_t y) {
+    if (sink.YCbCr)
+      sinkRows.PutYCbCrRow(row, pixels, x, y);
+    else
+      sinkRows.PutRow(row, pixels, x, y);
+  }
+
   void Strips(TTIFFRowSink& sinkRows) {
     const int64_t rps = std::max<int64_t>(c.RowsPerStrip, 1);
     const int64_t stripCount = (height + rps - 1) / rps;
@@ -169,13 +177,9 @@ struct TTIFFRowLayout {
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(rps, height - y0));
       const int32_t stored = (imageRows + unitRows - 1) / unitRows;
       if (codec.JPEG != nullptr) codec.JPEG->Y = y0;
-      const bool ok = DecodeChunk(reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s),
-                                  width, stored, stored, [&](uint8_t* row, int32_t r) {
-                                    if (sink.YCbCr)
-                                      sinkRows.PutYCbCrRow(row, width, 0, y0 + r * unitRows);
-                                    else
-                                      sinkRows.PutRow(row, width, 0, y0 + r);
-                                  });
+      const bool ok = DecodeChunk(
+          reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored, stored,
+          [&](uint8_t* row, int32_t r) { Put(sinkRows, row, width, 0, y0 + r * unitRows); });
       if (!ok) return;
       Report(y0 + imageRows);
     }
@@ -203,10 +207,7 @@ struct TTIFFRowLayout {
       const bool ok =
           DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw),
                       stored, needed, [&](uint8_t* row, int32_t r) {
-                        if (sink.YCbCr)
-                          sinkRows.PutYCbCrRow(row, static_cast<int32_t>(tw), x, y + r * unitRows);
-                        else
-                          sinkRows.PutRow(row, static_cast<int32_t>(tw), x, y + r);
+                        Put(sinkRows, row, static_cast<int32_t>(tw), x, y + r * unitRows);
                       });
       if (!ok || only >= 0) return;
       Report(static_cast<int32_t>(std::min<int64_t>(height, (t / across + 1) * tl)));
