@@ -37,46 +37,38 @@ struct TStrips {
   int rowsPerStrip = 0, height = 0;
 };
 
-const TStrips& LzwStrips() {
-  static const TStrips s = [] {
-    TStrips out;
-    out.rowBytes = static_cast<size_t>(kPhotoWidth) * 3;
-    out.rowsPerStrip = kRowsPerStrip;
-    out.height = kPhotoHeight;
-    std::mt19937 rng(1);
-    for (int y0 = 0; y0 < kPhotoHeight; y0 += kRowsPerStrip) {
-      std::vector<uint8_t> strip;
-      for (int y = y0; y < y0 + kRowsPerStrip; ++y) {
-        std::vector<uint8_t> row = PhotoRow(y, rng);
+// The photograph in strips: LZW after predictor 2, or every row packed on its own.
+TStrips MakeStrips(bool lzw) {
+  TStrips out;
+  out.rowBytes = static_cast<size_t>(kPhotoWidth) * 3;
+  out.rowsPerStrip = kRowsPerStrip;
+  out.height = kPhotoHeight;
+  std::mt19937 rng(1);
+  for (int y0 = 0; y0 < kPhotoHeight; y0 += kRowsPerStrip) {
+    std::vector<uint8_t> strip;
+    for (int y = y0; y < y0 + kRowsPerStrip; ++y) {
+      std::vector<uint8_t> row = PhotoRow(y, rng);
+      if (lzw) {
         // Predictor 2: each sample minus the one before it in its channel.
         for (size_t i = row.size() - 1; i >= 3; --i)
           row[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
-        strip.insert(strip.end(), row.begin(), row.end());
+      } else {
+        row = qvtest::EncodePackBits(row);
       }
-      out.strips.push_back(qvtest::EncodeLzw(strip));
+      strip.insert(strip.end(), row.begin(), row.end());
     }
-    return out;
-  }();
+    out.strips.push_back(lzw ? qvtest::EncodeLzw(strip) : strip);
+  }
+  return out;
+}
+
+const TStrips& LzwStrips() {
+  static const TStrips s = MakeStrips(true);
   return s;
 }
 
 const TStrips& PackBitsStrips() {
-  static const TStrips s = [] {
-    TStrips out;
-    out.rowBytes = static_cast<size_t>(kPhotoWidth) * 3;
-    out.rowsPerStrip = kRowsPerStrip;
-    out.height = kPhotoHeight;
-    std::mt19937 rng(1);
-    for (int y0 = 0; y0 < kPhotoHeight; y0 += kRowsPerStrip) {
-      std::vector<uint8_t> strip;
-      for (int y = y0; y < y0 + kRowsPerStrip; ++y) {
-        const auto packed = qvtest::EncodePackBits(PhotoRow(y, rng));
-        strip.insert(strip.end(), packed.begin(), packed.end());
-      }
-      out.strips.push_back(strip);
-    }
-    return out;
-  }();
+  static const TStrips s = MakeStrips(false);
   return s;
 }
 

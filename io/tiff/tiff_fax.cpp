@@ -72,7 +72,10 @@ struct TTIFFFaxDecoder::TState {
         options(o),
         reversed(o.FillOrder == 2),
         bitsLeft(static_cast<int64_t>(n) * 8),
-        maxChanges(2 * width + 16) {
+        // A line has at most two changes per pixel (runs of none count), and each change
+        // takes at least one bit of the data.
+        maxChanges(static_cast<int32_t>(
+            std::min<int64_t>(2 * int64_t{width}, 8 * static_cast<int64_t>(n)) + 16)) {
     line.assign(static_cast<size_t>(maxChanges) + kSentinels, width);
     reference.assign(line.size(), width);
   }
@@ -119,21 +122,27 @@ struct TTIFFFaxDecoder::TState {
   // ends first.
   bool SkipToEOL() {
     int64_t zeros = 0;
-    for (;;) {
-      Refill();
-      if (bitsLeft <= 0) return false;
-      if (bits == 0) {
-        zeros += count;
-        bitsLeft -= count;
-        count = 0;
-        continue;
-      }
+    while (SkipZeroWords(zeros)) {
       const int lead = __builtin_clzll(bits);
       Consume(lead);
       Consume(1);
       if (Overrun()) return false;
       if (zeros + lead >= 11) return true;
       zeros = 0;
+    }
+    return false;
+  }
+
+  // Skips buffered words that are all zero bits, counting them in zeros; false when the data
+  // ends first, else the buffer holds a set bit.
+  bool SkipZeroWords(int64_t& zeros) {
+    for (;;) {
+      Refill();
+      if (bitsLeft <= 0) return false;
+      if (bits != 0) return true;
+      zeros += count;
+      bitsLeft -= count;
+      count = 0;
     }
   }
 
@@ -146,23 +155,13 @@ struct TTIFFFaxDecoder::TState {
     const int64_t saveLeft = bitsLeft;
     int64_t zeros = 0;
     bool found = false;
-    for (;;) {
-      Refill();
-      if (bitsLeft <= 0) break;
-      if (bits == 0) {
-        zeros += count;
-        bitsLeft -= count;
-        count = 0;
-        continue;
-      }
+    if (SkipZeroWords(zeros)) {
       const int lead = __builtin_clzll(bits);
-      zeros += lead;
-      if (zeros >= 11) {
+      if (zeros + lead >= 11) {
         Consume(lead);
         Consume(1);
         found = !Overrun();
       }
-      break;
     }
     if (!found || !consume) {
       bits = saveBits;
@@ -425,7 +424,7 @@ bool TTIFFFaxDecoder::DecodeRow(uint8_t* dest) {
   }
   // Paint the row from its changing elements: white, then every black run.
   const int32_t width = s.width;
-  std::memset(dest, 0xFF, static_cast<size_t>((width + 7) / 8));
+  std::memset(dest, 0xFF, (static_cast<size_t>(width) + 7) / 8);
   for (int32_t i = 0; i < s.changes; i += 2)
     PaintBlack(dest, s.line[i], i + 1 < s.changes ? s.line[i + 1] : width);
   // This line is the next one's reference.

@@ -11,8 +11,9 @@
 // Codes that go wrong end the strip: rows decoded before stay, the row in which the fault
 // lies keeps the runs decoded up to it and is white from there on, and no further row comes.
 // Group 3 data whose rows end in end-of-line codes resumes at the next one instead (that is
-// what they are for): only the damaged row is cut short. A row coded longer than the width is
-// cut at the width, and a Group 3 row that ends early in an end of line is white after it.
+// what they are for): only the damaged row is cut short. A run that passes the width makes the
+// row white from that run's start, and the next row follows; a Group 3 row that ends early in
+// an end of line is white after it.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,8 @@
 
 struct TTIFFFaxOptions {
   int32_t Compression = 4;  // 2 modified Huffman, 3 Group 3 (T.4), 4 Group 4 (T.6)
-  uint32_t T4Options =
-      0;  // bit 0: two-dimensional coding; bit 1: uncompressed mode; bit 2: fill bits
+  // Bit 0: two-dimensional coding; bit 1: uncompressed mode; bit 2: fill bits.
+  uint32_t T4Options = 0;
   uint32_t T6Options = 0;  // bit 1: uncompressed mode
   int32_t FillOrder = 1;   // 2: each byte's bits are reversed first
 };
@@ -48,7 +49,8 @@ class TTIFFFaxDecoder {
   // True once a bad code has ended the strip (as opposed to its data running out or an
   // end-of-page code).
   bool Failed() const { return fFailed; }
-  // Group 3 rows cut short by a bad code, decoding having resumed at the next end of line.
+  // Rows cut short and followed by more rows: by a run past the width, or (Group 3 with ends
+  // of line) by a bad code, decoding having resumed at the next end of line.
   int32_t DamagedRows() const;
 
  private:

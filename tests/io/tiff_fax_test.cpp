@@ -391,6 +391,10 @@ TEST(TiffFax, EmptyOrZeroDataGivesNoRowsAndNoFault) {
     DecodeStrip(zeros, 100, {compression, 0, 0, 1}, 4, &rows, &failed);
     EXPECT_EQ(rows, 0) << compression;
     EXPECT_FALSE(failed) << compression;
+    // A width far beyond what the data could code: the decoder's lines are sized by the data.
+    TTIFFFaxDecoder huge(zeros.data(), zeros.size(), 2000000000, {compression, 0, 0, 1});
+    std::vector<uint8_t> row(16, 0x5A);
+    EXPECT_FALSE(huge.DecodeRow(row.data()));
   }
 }
 
