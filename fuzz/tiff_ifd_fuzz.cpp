@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0;
   if (!ifd.ReadIFD(index, count, header.FirstIFD)) return 0;
   if (count < 0 || count > TQVTIFFIFDReader::kMaxDirectories) std::abort();
-  volatile int64_t sink = 0;
+  // Values are folded into a sink that wraps (they can be anything).
+  volatile uint64_t sink = 0;
   for (const TTIFFEntry& e : ifd.Entries) {
     if (ifd.FindTAG(e.Tag) < 0) std::abort();
     sink = sink + ifd.ReadInteger(e.Tag, -1, 0) + ifd.ReadInteger(e.Tag, -1, 3);

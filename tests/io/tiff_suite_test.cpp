@@ -33,6 +33,8 @@ const std::map<std::string, std::string> kOwnReading = {
     {"tiff/libtiff-test-images/minisblack-2c-8b-alpha.tiff",
      "ImageMagick drops the second sample (alpha)"},
     {"tiff/libtiffpic/dscf0013.tif", "ImageMagick misreads subsampled YCbCr"},
+    {"tiff/libtiff-test-images/testfax3_bug54_1dnoEOL.tif",
+     "ImageMagick fails every strip and shows a blank page; the page is a letter"},
 };
 
 // Files of one picture in two layouts, or at two depths: the twin and the largest
@@ -235,8 +237,14 @@ TEST(TiffSuite, EveryFileAsTheManifestSays) {
       ASSERT_TRUE(LoadReference(twins.at(row.path).path, w, h, expected));
       tolerance = twins.at(row.path).tolerance;
     } else {
-      if (kOwnReading.count(row.path) != 0 || (row.pillowSha.empty() && row.magickSha.empty()))
+      if (kOwnReading.count(row.path) != 0) {
+        // At least not a blank or single-coloured page.
+        bool varied = false;
+        for (size_t i = 4; i < rgba.size() && !varied; ++i) varied = rgba[i] != rgba[i % 4];
+        EXPECT_TRUE(varied) << "one colour throughout";
         continue;
+      }
+      if (row.pillowSha.empty() && row.magickSha.empty()) continue;
       const std::string hash = qvtest::Sha256Hex(rgba);
       EXPECT_TRUE(hash == row.pillowSha || hash == row.magickSha)
           << "matches neither second opinion";
