@@ -1,6 +1,7 @@
 // The TIFF directory reader alone on arbitrary bytes: the header, the chain walked to a
 // chosen directory, and every read operation on every entry of it, plus the detection tests
 // that use the reader. Nothing may read outside the stream, loop or allocate beyond it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,12 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count < 0 || count > TQVTIFFIFDReader::kMaxDirectories) std::abort();
   // Values are folded into a sink that wraps (they can be anything).
   volatile uint64_t sink = 0;
-  for (const TTIFFEntry& e : ifd.Entries) {
+  // Every read on the first entries (a directory may hold 65535; each of these reads walks a
+  // chain of its own).
+  const size_t entries = std::min<size_t>(ifd.Entries.size(), 64);
+  for (size_t k = 0; k < entries; ++k) {
+    const TTIFFEntry& e = ifd.Entries[k];
     if (ifd.FindTAG(e.Tag) < 0) std::abort();
-    sink = sink + ifd.ReadInteger(e.Tag, -1, 0) + ifd.ReadInteger(e.Tag, -1, 3);
-    sink = sink + static_cast<int64_t>(ifd.ReadRational(e.Tag, 1, 0));
-    sink = sink +
-           static_cast<int64_t>(ifd.ReadString(e.Tag).size() + ifd.ReadWideString(e.Tag).size());
+    sink = sink + static_cast<uint64_t>(ifd.ReadInteger(e.Tag, -1, 0)) +
+           static_cast<uint64_t>(ifd.ReadInteger(e.Tag, -1, 3));
+    const double rational = ifd.ReadRational(e.Tag, 1, 0);
+    sink = sink + (rational > 0 ? 1u : 0u);
+    sink = sink + ifd.ReadString(e.Tag).size() + ifd.ReadWideString(e.Tag).size();
     const auto values = ifd.ReadArrayIntegers(e.Tag, 1 << 16);
     const auto raw = ifd.ReadRawData(e.Tag, 1 << 20);
     if (raw.size() > size || values.size() > size) std::abort();
