@@ -49,7 +49,7 @@ class TJpegSource : public TTIFFRowSource {
       tables = std::make_unique<TReadOnlyMemoryStream>(
           spec.JPEGTables->data(), static_cast<int64_t>(spec.JPEGTables->size()));
     TQVStandaloneProgress progress;
-    if (scratch_.Target != nullptr) {
+    if (scratch_.Target != nullptr && scratch_.Inside) {
       TQVBitmap direct;
       TQVBitmap* self = &direct;
       auto* rows = new TTargetRows(scratch_, self);

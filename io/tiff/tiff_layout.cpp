@@ -176,7 +176,10 @@ struct TTIFFRowLayout {
       const int32_t y0 = static_cast<int32_t>(s * rps);
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(rps, height - y0));
       const int32_t stored = (imageRows + unitRows - 1) / unitRows;
-      if (codec.JPEG != nullptr) codec.JPEG->Y = y0;
+      if (codec.JPEG != nullptr) {
+        codec.JPEG->Y = y0;
+        codec.JPEG->Inside = true;
+      }
       const bool ok = DecodeChunk(
           reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored, stored,
           [&](uint8_t* row, int32_t r) { Put(sinkRows, row, width, 0, y0 + r * unitRows); });
@@ -203,6 +206,7 @@ struct TTIFFRowLayout {
       if (codec.JPEG != nullptr) {
         codec.JPEG->X = x;
         codec.JPEG->Y = y;
+        codec.JPEG->Inside = x + tw <= width;
       }
       const bool ok =
           DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw),

@@ -23,6 +23,7 @@ struct TTIFFJpegScratch {
   TIOParams Params;
   TQVBitmap* Target = nullptr;
   int32_t X = 0, Y = 0;  // where the strip or tile begins in the target
+  bool Inside = false;   // the strip or tile lies within the target's width
 };
 
 // What every source of one image needs to know.
