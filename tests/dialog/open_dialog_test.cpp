@@ -535,4 +535,29 @@ TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
   EXPECT_EQ(io.Params().ImageIndex(), 3);
 }
 
+
+// A multi-page TIFF goes to the frame strip, one thumbnail per page, each read on demand.
+TEST_F(OpenDialogTest, MultiPageTiffGoesToTheFrameStrip) {
+  QVInitFileFormats();
+  const std::string pages = Copy("tiff/image-tiff-seq/seq-1c-8b-multipage-adeefdcc.tiff", "pages.tif");
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(pages);
+    EXPECT_TRUE(dialog.MultiView()->Visible());
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->FrameCount(), 3);
+    for (int32_t page = 0; page < 3; ++page) {
+      ASSERT_NE(strip->Frame(page), nullptr) << "page " << page;
+      EXPECT_EQ(strip->Frame(page)->Width(), 16);
+    }
+    // The pages are different pictures.
+    const auto* first = static_cast<const uint8_t*>(strip->Frame(0)->Scanline(15));
+    const auto* last = static_cast<const uint8_t*>(strip->Frame(2)->Scanline(15));
+    EXPECT_NE(first[0], last[0]);
+    EXPECT_NE(dialog.PicLabel(2)->Caption().find("3 frames"), std::string::npos) << dialog.PicLabel(2)->Caption();
+    w.Cancel();
+  });
+}
+
 }  // namespace
