@@ -122,25 +122,29 @@ TEST_F(LayersStorageTest, EveryFormatAndAlignmentRoundTripsThroughBothCodes) {
 }
 
 TEST_F(LayersStorageTest, ASizeTheBlockCannotHoldFailsCleanly) {
-  // A raw form that declares 100000 x 100000 pixels in a kilobyte. The size is checked
-  // against what the block can hold (a kilobyte of zlib data inflates to a megabyte at most)
-  // before the bitmap is allocated.
-  TQVBitmap tiny(1, 1, qv24RGB);
-  Bytes raw = RawForm(tiny);
-  const int32_t huge = 100000;
-  std::memcpy(raw.data() + 20, &huge, 4);
-  std::memcpy(raw.data() + 24, &huge, 4);
-  raw.resize(1024, 0);
-  RawRecord r;
-  const struct {
-    int32_t code;
-    Bytes block;
-  } cases[] = {{-2, SizedBlock(raw)}, {-1, SizedBlock(Zlib(raw))}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    TMemoryStream in(BuildFile(10, c.code, {r}, {c.block}));
-    EXPECT_THROW(stack.LayersLoadFromStream(&in), EQVException);
-    ExpectUnchanged();
+  // A raw form that declares a huge bitmap in a kilobyte. The size is checked against what
+  // the block can hold (a kilobyte of zlib data inflates to a megabyte at most) before the
+  // bitmap is allocated: 20000 x 20000 (1.2 GB) is a size the machine could give, so an
+  // allocation made first would show in the system allocator's total.
+  for (const int32_t side : {100000, 20000}) {
+    TQVBitmap tiny(1, 1, qv24RGB);
+    Bytes raw = RawForm(tiny);
+    std::memcpy(raw.data() + 20, &side, 4);
+    std::memcpy(raw.data() + 24, &side, 4);
+    raw.resize(1024, 0);
+    RawRecord r;
+    const struct {
+      int32_t code;
+      Bytes block;
+    } cases[] = {{-2, SizedBlock(raw)}, {-1, SizedBlock(Zlib(raw))}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(side) + " code " + std::to_string(c.code));
+      TMemoryStream in(BuildFile(10, c.code, {r}, {c.block}));
+      const int64_t allocated = QVSystemAllocatedTotal();
+      EXPECT_THROW(stack.LayersLoadFromStream(&in), EQVException);
+      EXPECT_EQ(QVSystemAllocatedTotal(), allocated) << "nothing was allocated";
+      ExpectUnchanged();
+    }
   }
 }
 
