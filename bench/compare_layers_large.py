@@ -13,6 +13,8 @@ Usage: bench/compare_layers_large.py [build-dir] [--size 24000x16000] [--work DI
                                      [--before DIR]
   --before DIR   also runs the qvdump and qvlayers found in DIR (an older build) on the same
                  files, for a before/after table.
+  --size 40000x25000 is the 1-gigapixel road: about 6 GB at its peak (the decoded image and
+                 the layers file's layers, both held while the file replaces the layers).
 Needs python3-numpy, netpbm (pnmtojpeg) and /usr/bin/time.
 """
 import argparse
