@@ -535,7 +535,6 @@ TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
   EXPECT_EQ(io.Params().ImageIndex(), 3);
 }
 
-
 // A multi-page TIFF goes to the frame strip, one thumbnail per page, each read on demand.
 TEST_F(OpenDialogTest, MultiPageTiffGoesToTheFrameStrip) {
   QVInitFileFormats();
