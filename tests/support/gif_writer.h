@@ -97,6 +97,7 @@ struct TGifFrame {
   int minCodeSize = 0;                  // 0: from the table size (at least 2)
   bool rawData = false;                 // data holds the LZW bytes to write as they are
   std::vector<uint8_t> data;
+  std::vector<std::string> comments;    // comment extensions written before the frame
 };
 
 struct TGifFile {
@@ -134,13 +135,17 @@ struct TGifFile {
     out.push_back(static_cast<uint8_t>(background));
     out.push_back(static_cast<uint8_t>(ratio));
     if (!globalTable.empty()) PutTable(out, globalTable);
-    for (const std::string& text : comments) {
-      out.push_back(0x21);
-      out.push_back(0xFE);
-      const std::vector<uint8_t> bytes = GifSubBlocks(std::vector<uint8_t>(text.begin(), text.end()));
-      out.insert(out.end(), bytes.begin(), bytes.end());
-    }
+    auto putComments = [&out](const std::vector<std::string>& texts) {
+      for (const std::string& text : texts) {
+        out.push_back(0x21);
+        out.push_back(0xFE);
+        const std::vector<uint8_t> bytes = GifSubBlocks(std::vector<uint8_t>(text.begin(), text.end()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+      }
+    };
+    putComments(comments);
     for (const TGifFrame& f : frames) {
+      putComments(f.comments);
       if (f.control) {
         const uint8_t control[] = {0x21, 0xF9, 4,
                                    static_cast<uint8_t>((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
