@@ -9,7 +9,9 @@ namespace {
 constexpr uint8_t kExtension = 0x21, kDescriptor = 0x2C, kTrailer = 0x3B;
 constexpr uint8_t kControlLabel = 0xF9, kCommentLabel = 0xFE;
 
-uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t LE16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 // A colour table of 2^bits entries, red-green-blue in the file; entries the stream does
 // not hold are black.

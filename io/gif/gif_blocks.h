@@ -16,18 +16,18 @@ class TStream;
 struct TGIFHeader {
   std::string version;  // the first 6 bytes ("GIF89a")
   int32_t screenWidth = 0, screenHeight = 0;
-  int32_t ratio = 0;           // pixel aspect byte
+  int32_t ratio = 0;  // pixel aspect byte
   uint8_t backgroundIndex = 0;
-  int32_t globalBits = 0;      // size bits + 1 of the global table; 0 without one
+  int32_t globalBits = 0;  // size bits + 1 of the global table; 0 without one
   std::vector<TRGB> globalTable;
-  TRGB background{0, 0, 0};    // the global entry at the background index, black otherwise
+  TRGB background{0, 0, 0};  // the global entry at the background index, black otherwise
 };
 
 // The fields of a graphic control extension; a frame without one has them all zero.
 struct TGIFControl {
   int32_t disposal = 0;  // bits 2 to 4 of the flags
   bool transparent = false;
-  int32_t delay = 0;     // hundredths of a second
+  int32_t delay = 0;  // hundredths of a second
   uint8_t transparentIndex = 0;
 };
 
@@ -37,7 +37,7 @@ struct TGIFDescriptor {
   bool interlaced = false;
   int32_t localBits = 0;  // size bits + 1 of the local table; 0 without one
   std::vector<TRGB> localTable;
-  int32_t sizeBits = 0;   // the size field of the flags + 1, present with or without a table
+  int32_t sizeBits = 0;  // the size field of the flags + 1, present with or without a table
 };
 
 // Reads the 13 header bytes and the global table. False when the stream does not start

@@ -72,14 +72,17 @@ void TGIFCanvas::Clear() {
   prevDisposal_ = ioGIF_None;
 }
 
-bool TGIFCanvas::Draw(TQVBitmap& frame, int32_t x, int32_t y, TIOGIFAction disposal,
-                      int32_t width, int32_t height, const TRGB& background) {
+bool TGIFCanvas::Draw(TQVBitmap& frame, int32_t x, int32_t y, TIOGIFAction disposal, int32_t width,
+                      int32_t height, const TRGB& background) {
   const double fill = static_cast<double>(TRGB2TColor(background));
   // What the previous frame leaves behind.
   if (prevDisposal_ == ioGIF_RestorePrev && kept_) canvas_.Assign(kept_.get());
-  if (prevDisposal_ == ioGIF_DrawBackground && !canvas_.IsEmpty() && prevWidth_ > 0 && prevHeight_ > 0) {
-    const int32_t right = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{prevX_} + prevWidth_ - 1));
-    const int32_t bottom = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{prevY_} + prevHeight_ - 1));
+  if (prevDisposal_ == ioGIF_DrawBackground && !canvas_.IsEmpty() && prevWidth_ > 0 &&
+      prevHeight_ > 0) {
+    const int32_t right =
+        static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{prevX_} + prevWidth_ - 1));
+    const int32_t bottom =
+        static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{prevY_} + prevHeight_ - 1));
     canvas_.FillRect(prevX_, prevY_, right, bottom, fill);
     canvas_.AlphaChannel()->FillRect(prevX_, prevY_, right, bottom, 0);
   }
@@ -109,7 +112,8 @@ bool TGIFCanvas::CopyTo(TQVBitmap& out, TQVPixelFormat format, const TRGB* palet
     // Every colour must be one of the palette's; the first entry of a colour wins.
     std::unordered_map<uint32_t, uint8_t> index;
     for (int32_t i = std::min(paletteCount, 256) - 1; i >= 0; --i)
-      index[uint32_t{palette[i].r} << 16 | uint32_t{palette[i].g} << 8 | palette[i].b] = static_cast<uint8_t>(i);
+      index[uint32_t{palette[i].r} << 16 | uint32_t{palette[i].g} << 8 | palette[i].b] =
+          static_cast<uint8_t>(i);
     if (!out.Allocate(width, height, qv8p)) return false;
     bool exact = true;
     for (int32_t y = 0; y < height && exact; ++y) {
@@ -136,13 +140,15 @@ bool TGIFCanvas::CopyTo(TQVBitmap& out, TQVPixelFormat format, const TRGB* palet
   } else if (format == qv1g) {
     if (!out.Allocate(width, height, qv1g)) return false;
     const TQVGlobalSettings& settings = QVGlobalSettings();
-    const int rc = settings.RedToGrayCoef, gc = settings.GreenToGrayCoef, bc = settings.BlueToGrayCoef;
+    const int rc = settings.RedToGrayCoef, gc = settings.GreenToGrayCoef,
+              bc = settings.BlueToGrayCoef;
     for (int32_t y = 0; y < height; ++y) {
       const TRGB* in = static_cast<const TRGB*>(canvas_.Scanline(y));
       uint8_t* row = static_cast<uint8_t*>(out.Scanline(y));
       std::memset(row, 0, static_cast<size_t>(out.RowLen()));
       for (int32_t x = 0; x < width; ++x)
-        if ((in[x].r * rc + in[x].g * gc + in[x].b * bc) / 100 >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        if ((in[x].r * rc + in[x].g * gc + in[x].b * bc) / 100 >= 128)
+          row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
   } else {
     out.Assign(&canvas_);
@@ -151,7 +157,8 @@ bool TGIFCanvas::CopyTo(TQVBitmap& out, TQVPixelFormat format, const TRGB* palet
   }
   TQVBitmap* alpha = out.AlphaChannel();
   for (int32_t y = 0; y < height; ++y)
-    std::memcpy(alpha->Scanline(y), canvas_.AlphaChannel()->Scanline(y), static_cast<size_t>(width));
+    std::memcpy(alpha->Scanline(y), canvas_.AlphaChannel()->Scanline(y),
+                static_cast<size_t>(width));
   alpha->SyncFull();
   return true;
 }

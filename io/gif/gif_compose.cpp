@@ -21,14 +21,16 @@ uint64_t HashBytes(TStream& stream, int64_t from, int64_t count, uint64_t hash) 
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(count, 0)));
   stream.SetPosition(from);
   const int64_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), count);
-  for (int64_t i = 0; i < got; ++i) hash = (hash ^ bytes[static_cast<size_t>(i)]) * 0x100000001b3ULL;
+  for (int64_t i = 0; i < got; ++i)
+    hash = (hash ^ bytes[static_cast<size_t>(i)]) * 0x100000001b3ULL;
   return hash;
 }
 
 // The frame's palette (256 entries, black past the table) and the format it is read in,
 // from the parameters its read filled.
 TQVPixelFormat FrameFormat(const TIOParams& params, TRGB* palette) {
-  for (int32_t i = 0; i < 256; ++i) palette[i] = i < params.ColorMapCount() ? params.ColorMap()[i] : TRGB{0, 0, 0};
+  for (int32_t i = 0; i < 256; ++i)
+    palette[i] = i < params.ColorMapCount() ? params.ColorMap()[i] : TRGB{0, 0, 0};
   return GIFFramePixelFormat(palette, params.BitsPerSample, params.IsNativePixelFormat);
 }
 
@@ -40,8 +42,9 @@ std::string GIFStreamSource(TStream& stream) {
     struct stat st {};
     if (fstat(file->Handle(), &st) == 0) {
       std::snprintf(text, sizeof text, "file %llu:%llu size %lld changed %lld.%09ld",
-                    static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                    static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                    static_cast<unsigned long long>(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                    static_cast<long long>(st.st_mtim.tv_sec),
                     static_cast<long>(st.st_mtim.tv_nsec));
       return text;
     }
@@ -88,9 +91,10 @@ const TGIFFileMap* TQVGIFComposer::MapFor(TStream& stream, const TIOParams& para
   return map_.usable ? &map_ : nullptr;
 }
 
-bool TQVGIFComposer::ReadFrame(TStream& stream, int64_t start, const TGIFFileMap* map, int32_t index,
-                               TIOParams& params, TProgressRec& progress, bool reportProgress,
-                               bool preview, TQVBitmap& frame, int32_t& count) {
+bool TQVGIFComposer::ReadFrame(TStream& stream, int64_t start, const TGIFFileMap* map,
+                               int32_t index, TIOParams& params, TProgressRec& progress,
+                               bool reportProgress, bool preview, TQVBitmap& frame,
+                               int32_t& count) {
   TProgressRec frameProgress = progress;
   if (!reportProgress) frameProgress.fOnProgress = nullptr;
   std::unique_ptr<TQVMask> mask;
@@ -98,7 +102,8 @@ bool TQVGIFComposer::ReadFrame(TStream& stream, int64_t start, const TGIFFileMap
   // Every read lists the file's comments: list them once.
   params.GIF_Comments.clear();
   if (map != nullptr) {
-    if (!GIFReadMappedFrame(stream, *map, index, params, frameProgress, preview, frame, mask)) return false;
+    if (!GIFReadMappedFrame(stream, *map, index, params, frameProgress, preview, frame, mask))
+      return false;
   } else {
     stream.SetPosition(start);
     int32_t frames = 0;
@@ -116,9 +121,11 @@ bool TQVGIFComposer::EmptyScreen(TStream& stream, TIOParams& params, TProgressRe
     progress.Fail("GIF: the file holds no image");
     return false;
   }
-  if (!QVGuardImageSize(width, height, 24, stream.Size(), kGIFLZWMaxExpansion * 3, progress, "GIF")) return false;
+  if (!QVGuardImageSize(width, height, 24, stream.Size(), kGIFLZWMaxExpansion * 3, progress, "GIF"))
+    return false;
   if (!out.Allocate(width, height, qv24RGB)) {
-    progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " screen");
+    progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                  " screen");
     return false;
   }
   out.Fill(static_cast<double>(TRGB2TColor(params.GIF_Background)));
@@ -133,7 +140,8 @@ TQVGIFComposer::TOutcome TQVGIFComposer::Compose(TStream& stream, const TGIFFile
   const int32_t asked = params.ImageIndex();
   count = 0;
   if (params.GIF_RAWLoad) {
-    if (!ReadFrame(stream, start, map, asked, params, progress, true, false, out, count)) return TOutcome::Changed;
+    if (!ReadFrame(stream, start, map, asked, params, progress, true, false, out, count))
+      return TOutcome::Changed;
     params.SetImageIndex(asked);
     return TOutcome::Done;
   }
@@ -154,18 +162,24 @@ TQVGIFComposer::TOutcome TQVGIFComposer::Compose(TStream& stream, const TGIFFile
   if (first > last) {
     // The canvas already shows it: only the parameters are read again.
     TQVBitmap none;
-    if (!ReadFrame(stream, start, map, last, params, progress, wanted == 0, true, none, count)) return TOutcome::Changed;
+    if (!ReadFrame(stream, start, map, last, params, progress, wanted == 0, true, none, count))
+      return TOutcome::Changed;
   }
   for (int32_t i = first; i <= last || map == nullptr; ++i) {
     TQVBitmap frame;
-    if (!ReadFrame(stream, start, map, i, params, progress, wanted == 0, false, frame, count)) return TOutcome::Changed;
+    if (!ReadFrame(stream, start, map, i, params, progress, wanted == 0, false, frame, count))
+      return TOutcome::Changed;
     if (progress.IsAborting()) return TOutcome::Done;
     if (count >= 2) {
       const int32_t width = std::max(params.GIF_WinWidth, frame.IsEmpty() ? 0 : frame.Width());
       const int32_t height = std::max(params.GIF_WinHeight, frame.IsEmpty() ? 0 : frame.Height());
-      if (!QVGuardImageSize(width, height, 24, stream.Size(), kGIFLZWMaxExpansion * 3, progress, "GIF")) return TOutcome::Done;
-      if (!canvas_.Draw(frame, params.GIF_XPos, params.GIF_YPos, params.GIF_Action, width, height, params.GIF_Background)) {
-        progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " canvas");
+      if (!QVGuardImageSize(width, height, 24, stream.Size(), kGIFLZWMaxExpansion * 3, progress,
+                            "GIF"))
+        return TOutcome::Done;
+      if (!canvas_.Draw(frame, params.GIF_XPos, params.GIF_YPos, params.GIF_Action, width, height,
+                        params.GIF_Background)) {
+        progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " +
+                      std::to_string(height) + " canvas");
         return TOutcome::Done;
       }
       composed_ = i;
@@ -195,7 +209,8 @@ TQVGIFComposer::TOutcome TQVGIFComposer::Compose(TStream& stream, const TGIFFile
   return TOutcome::Done;
 }
 
-int32_t TQVGIFComposer::Read(TStream& stream, TIOParams& params, TProgressRec& progress, TQVBitmap& out) {
+int32_t TQVGIFComposer::Read(TStream& stream, TIOParams& params, TProgressRec& progress,
+                             TQVBitmap& out) {
   const int64_t start = stream.Position();
   int32_t count = 0;
   try {

@@ -12,7 +12,9 @@ namespace {
 std::vector<uint8_t> BytesBetween(TStream& stream, int64_t from, int64_t to) {
   std::vector<uint8_t> bytes(static_cast<size_t>(to > from ? to - from : 0));
   stream.SetPosition(from);
-  if (!bytes.empty()) bytes.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())))));
+  if (!bytes.empty())
+    bytes.resize(static_cast<size_t>(
+        std::max<int64_t>(0, stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())))));
   stream.SetPosition(to);
   return bytes;
 }
@@ -23,7 +25,8 @@ class TMapEvents : public TGIFWalkEvents {
 
   bool WantsControl(int32_t) override { return true; }
   void Control(int32_t frame, const TGIFControl& control) override {
-    if (map_.controls.size() <= static_cast<size_t>(frame)) map_.controls.resize(static_cast<size_t>(frame) + 1);
+    if (map_.controls.size() <= static_cast<size_t>(frame))
+      map_.controls.resize(static_cast<size_t>(frame) + 1);
     map_.controls[static_cast<size_t>(frame)] = control;
   }
   void Comment(std::string text) override { map_.comments.push_back(std::move(text)); }
@@ -59,13 +62,14 @@ void GIFScanFile(TStream& source, TGIFFileMap& map) {
   map.usable = !irregular && frames == static_cast<int32_t>(map.frames.size());
 }
 
-bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index,
-                        TIOParams& params, TProgressRec& progress, bool preview, TQVBitmap& bitmap,
+bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index, TIOParams& params,
+                        TProgressRec& progress, bool preview, TQVBitmap& bitmap,
                         std::unique_ptr<TQVMask>& mask) {
   const bool inFile = index >= 0 && static_cast<size_t>(index) < map.frames.size();
   if (inFile) {
     const TGIFFrameEntry& entry = map.frames[static_cast<size_t>(index)];
-    const int64_t dataPos = entry.descriptorPos + static_cast<int64_t>(entry.descriptorBytes.size());
+    const int64_t dataPos =
+        entry.descriptorPos + static_cast<int64_t>(entry.descriptorBytes.size());
     if (BytesBetween(stream, entry.descriptorPos, dataPos) != entry.descriptorBytes) return false;
   }
   if (!progress.Report(0)) return true;
@@ -79,8 +83,8 @@ bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index,
     GIFControlToParams(control, params);
   }
   if (inFile)
-    GIFReadFrame(stream, map.header, map.frames[static_cast<size_t>(index)].descriptor, control, params,
-                 progress, preview, bitmap, mask, false);
+    GIFReadFrame(stream, map.header, map.frames[static_cast<size_t>(index)].descriptor, control,
+                 params, progress, preview, bitmap, mask, false);
   params.SetImageCount(static_cast<int32_t>(map.frames.size()));
   if (!progress.IsAborting()) progress.Report(100);
   return true;

@@ -16,7 +16,7 @@
 class TStream;
 
 struct TGIFFrameEntry {
-  int64_t descriptorPos = 0;         // the 0x2C byte
+  int64_t descriptorPos = 0;             // the 0x2C byte
   std::vector<uint8_t> descriptorBytes;  // from there to the image data (local table included)
   TGIFDescriptor descriptor;
 };
@@ -26,7 +26,7 @@ struct TGIFFileMap {
   // control extensions read and skip alike.
   bool usable = false;
   TGIFHeader header;
-  std::vector<uint8_t> headerBytes;   // the 13 header bytes and the global table
+  std::vector<uint8_t> headerBytes;  // the 13 header bytes and the global table
   std::vector<TGIFFrameEntry> frames;
   // The control fields met while n frames had been counted, for n = 0 .. frames.size().
   std::vector<TGIFControl> controls;
@@ -39,6 +39,6 @@ void GIFScanFile(TStream& stream, TGIFFileMap& map);
 // Reads frame `index` of a usable map exactly as ReadGIFStream reads GIF_ImageIndex =
 // index from the file's start. False, with nothing read, when the bytes of the file no
 // longer match the map.
-bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index,
-                        TIOParams& params, TProgressRec& progress, bool preview, TQVBitmap& bitmap,
+bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index, TIOParams& params,
+                        TProgressRec& progress, bool preview, TQVBitmap& bitmap,
                         std::unique_ptr<TQVMask>& mask);

@@ -29,7 +29,8 @@ void RowTo1Bit(const uint8_t* in, int32_t width, uint8_t* out) {
 void RowTo24Bit(const uint8_t* in, int32_t width, const uint32_t* colour4, uint8_t* out) {
   int32_t x = 0;
   for (; x + 4 < width; x += 4, out += 12) {
-    const uint32_t c0 = colour4[in[x]], c1 = colour4[in[x + 1]], c2 = colour4[in[x + 2]], c3 = colour4[in[x + 3]];
+    const uint32_t c0 = colour4[in[x]], c1 = colour4[in[x + 1]], c2 = colour4[in[x + 2]],
+                   c3 = colour4[in[x + 3]];
     std::memcpy(out, &c0, 4);
     std::memcpy(out + 3, &c1, 4);
     std::memcpy(out + 6, &c2, 4);
@@ -41,16 +42,18 @@ void RowTo24Bit(const uint8_t* in, int32_t width, const uint32_t* colour4, uint8
 
 }  // namespace
 
-void GIFIndicesToBitmap(const uint8_t* indices, int32_t width, int32_t height,
-                        const TRGB* palette, TQVBitmap& bitmap) {
+void GIFIndicesToBitmap(const uint8_t* indices, int32_t width, int32_t height, const TRGB* palette,
+                        TQVBitmap& bitmap) {
   const TQVPixelFormat format = bitmap.PixelFormat();
   if (format == qv8p) {
     for (int32_t i = 0; i < 256; ++i) bitmap.SetPalette(i, palette[i]);
     for (int32_t y = 0; y < height; ++y)
-      std::memcpy(bitmap.Scanline(y), indices + static_cast<size_t>(y) * width, static_cast<size_t>(width));
+      std::memcpy(bitmap.Scanline(y), indices + static_cast<size_t>(y) * width,
+                  static_cast<size_t>(width));
   } else if (format == qv1g) {
     for (int32_t y = 0; y < height; ++y)
-      RowTo1Bit(indices + static_cast<size_t>(y) * width, width, static_cast<uint8_t*>(bitmap.Scanline(y)));
+      RowTo1Bit(indices + static_cast<size_t>(y) * width, width,
+                static_cast<uint8_t*>(bitmap.Scanline(y)));
   } else {
     uint32_t colour4[256];
     for (int32_t i = 0; i < 256; ++i) {
@@ -58,7 +61,8 @@ void GIFIndicesToBitmap(const uint8_t* indices, int32_t width, int32_t height,
       std::memcpy(&colour4[i], bgr, 4);
     }
     for (int32_t y = 0; y < height; ++y)
-      RowTo24Bit(indices + static_cast<size_t>(y) * width, width, colour4, static_cast<uint8_t*>(bitmap.Scanline(y)));
+      RowTo24Bit(indices + static_cast<size_t>(y) * width, width, colour4,
+                 static_cast<uint8_t*>(bitmap.Scanline(y)));
   }
 }
 
@@ -70,9 +74,12 @@ void GIFIndicesToBitmapReference(const uint8_t* indices, int32_t width, int32_t 
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const uint8_t index = indices[static_cast<size_t>(y) * width + x];
-      if (format == qv8p) bitmap.SetPixels_qv8(x, y, index);
-      else if (format == qv1g) bitmap.SetPixels_qv1g(x, y, index == 1);
-      else bitmap.SetPixels_qv24RGB(x, y, palette[index]);
+      if (format == qv8p)
+        bitmap.SetPixels_qv8(x, y, index);
+      else if (format == qv1g)
+        bitmap.SetPixels_qv1g(x, y, index == 1);
+      else
+        bitmap.SetPixels_qv24RGB(x, y, palette[index]);
     }
   }
 }

@@ -13,8 +13,8 @@ TQVPixelFormat GIFFramePixelFormat(const TRGB* palette, int32_t bits, bool nativ
 // Writes width x height indices into the bitmap, allocated at that size in qv1g, qv8p or
 // qv24RGB. qv1g sets a pixel white for index 1 (the table's white) and black otherwise;
 // qv8p takes the palette and the indices; qv24RGB the palette colour of each index.
-void GIFIndicesToBitmap(const uint8_t* indices, int32_t width, int32_t height,
-                        const TRGB* palette, TQVBitmap& bitmap);
+void GIFIndicesToBitmap(const uint8_t* indices, int32_t width, int32_t height, const TRGB* palette,
+                        TQVBitmap& bitmap);
 // The same, one pixel at a time through the bitmap's pixel setters; the fast path is
 // tested against it.
 void GIFIndicesToBitmapReference(const uint8_t* indices, int32_t width, int32_t height,

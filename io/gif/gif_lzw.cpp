@@ -216,8 +216,8 @@ TGIFLZWEnd GIFLZWDecode(const uint8_t* data, size_t size, int minCodeSize, uint8
   return result;
 }
 
-TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSize,
-                                 uint8_t* out, size_t outSize, size_t* produced) {
+TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSize, uint8_t* out,
+                                 size_t outSize, size_t* produced) {
   *produced = 0;
   if (minCodeSize < 2 || minCodeSize > 9) return TGIFLZWEnd::Failed;
   TCodeState s(minCodeSize);
@@ -292,7 +292,8 @@ int32_t GIFInterlacedRow(int32_t i, int32_t height) {
   static constexpr int32_t kStart[4] = {0, 4, 2, 1};
   static constexpr int32_t kStep[4] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass) {
-    const int32_t rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+    const int32_t rows =
+        height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
     if (i < rows) return kStart[pass] + i * kStep[pass];
     i -= rows;
   }

@@ -26,8 +26,8 @@ TGIFLZWEnd GIFLZWDecode(const uint8_t* data, size_t size, int minCodeSize, uint8
                         size_t outSize, size_t* produced);
 // The same decoding written plainly (prefix and suffix tables, an output stack); the fast
 // path above is tested against it.
-TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSize,
-                                 uint8_t* out, size_t outSize, size_t* produced);
+TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSize, uint8_t* out,
+                                 size_t outSize, size_t* produced);
 
 // The reader's decoder (installed as the global DefGIF_LZWDECOMPFUNC): reads the minimum
 // code size and the data sub-blocks at the stream's position and writes width x height

@@ -26,8 +26,15 @@ class TReadOneFrame : public TGIFWalkEvents {
   TReadOneFrame(TStream& stream, const TGIFHeader& header, int32_t wanted, TIOParams& params,
                 TProgressRec& progress, bool preview, TQVBitmap& bitmap,
                 std::unique_ptr<TQVMask>& mask, bool ignoreTransparency)
-      : stream_(stream), header_(header), wanted_(wanted), params_(params), progress_(progress),
-        preview_(preview), bitmap_(bitmap), mask_(mask), ignoreTransparency_(ignoreTransparency) {}
+      : stream_(stream),
+        header_(header),
+        wanted_(wanted),
+        params_(params),
+        progress_(progress),
+        preview_(preview),
+        bitmap_(bitmap),
+        mask_(mask),
+        ignoreTransparency_(ignoreTransparency) {}
 
   bool WantsControl(int32_t frame) override { return frame == wanted_; }
   void Control(int32_t, const TGIFControl& control) override {
@@ -73,8 +80,9 @@ void GIFControlToParams(const TGIFControl& control, TIOParams& params) {
   params.GIF_DelayTime = control.delay;
   params.GIF_FlagTranspColor = control.transparent;
   // Disposal values 4 to 7 are reserved: they dispose of nothing.
-  params.GIF_Action = control.disposal <= ioGIF_RestorePrev ? static_cast<TIOGIFAction>(control.disposal)
-                                                            : ioGIF_None;
+  params.GIF_Action = control.disposal <= ioGIF_RestorePrev
+                          ? static_cast<TIOGIFAction>(control.disposal)
+                          : ioGIF_None;
 }
 
 void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescriptor& descriptor,
@@ -117,17 +125,21 @@ void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescripto
   if ((width > kHugeSide || height > kHugeSide) &&
       dataStart + pixels / kGIFLZWMaxExpansion > stream.Size() + kHugeSideMargin) {
     progress.Fail("GIF: a " + std::to_string(width) + " x " + std::to_string(height) +
-                  " frame cannot come from the " + std::to_string(bytesLeft) + " bytes left (corrupt size)");
+                  " frame cannot come from the " + std::to_string(bytesLeft) +
+                  " bytes left (corrupt size)");
     return;
   }
   if (!QVGuardImageSize(width, height, 8, bytesLeft, kGIFLZWMaxExpansion, progress, "GIF") ||
       !QVGuardImageSize(width, height, QVPixelFormat2BitCount(format), bytesLeft,
-                        kGIFLZWMaxExpansion * QVPixelFormat2BitCount(format) / 8 + 1, progress, "GIF"))
+                        kGIFLZWMaxExpansion * QVPixelFormat2BitCount(format) / 8 + 1, progress,
+                        "GIF"))
     return;
   // Zeroed, so that pixels the data does not reach have index 0.
-  std::unique_ptr<uint8_t, TFreeDeleter> indices(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixels), 1)));
+  std::unique_ptr<uint8_t, TFreeDeleter> indices(
+      static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixels), 1)));
   if (!indices) {
-    progress.Fail("GIF: no memory for the indices of a " + std::to_string(width) + " x " + std::to_string(height) + " frame");
+    progress.Fail("GIF: no memory for the indices of a " + std::to_string(width) + " x " +
+                  std::to_string(height) + " frame");
     return;
   }
   decoder(stream, height, width, indices.get(), descriptor.interlaced);
@@ -140,7 +152,8 @@ void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescripto
   fillColorMap();
 
   if (!bitmap.Allocate(width, height, format)) {
-    progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " frame");
+    progress.Fail("GIF: no memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                  " frame");
     return;
   }
   if (format == qv8p) bitmap.SetPaletteUsed(count);
@@ -150,7 +163,8 @@ void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescripto
     mask->AllocateBits(width, height, 8);
     mask->Fill(255);
     // A mask nothing is transparent in is no mask.
-    if (!GIFMaskTransparentIndex(indices.get(), width, height, control.transparentIndex, *mask)) mask.reset();
+    if (!GIFMaskTransparentIndex(indices.get(), width, height, control.transparentIndex, *mask))
+      mask.reset();
   }
 }
 

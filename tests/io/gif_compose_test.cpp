@@ -32,13 +32,20 @@ std::vector<std::string> Grid(TQVBitmap& bitmap) {
     for (int32_t x = 0; x < bitmap.Width(); ++x) {
       const uint8_t* p = &rgba[(static_cast<size_t>(y) * bitmap.Width() + x) * 4];
       char c = '?';
-      if (p[3] == 0) c = '.';
-      else if (p[3] != 255) c = '~';
-      else if (p[0] == 0 && p[1] == 0 && p[2] == 0) c = 'K';
-      else if (p[0] == 255 && p[1] == 0 && p[2] == 0) c = 'R';
-      else if (p[0] == 0 && p[1] == 255 && p[2] == 0) c = 'G';
-      else if (p[0] == 0 && p[1] == 0 && p[2] == 255) c = 'B';
-      else if (p[0] == 255 && p[1] == 255 && p[2] == 255) c = 'W';
+      if (p[3] == 0)
+        c = '.';
+      else if (p[3] != 255)
+        c = '~';
+      else if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+        c = 'K';
+      else if (p[0] == 255 && p[1] == 0 && p[2] == 0)
+        c = 'R';
+      else if (p[0] == 0 && p[1] == 255 && p[2] == 0)
+        c = 'G';
+      else if (p[0] == 0 && p[1] == 0 && p[2] == 255)
+        c = 'B';
+      else if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+        c = 'W';
       row += c;
     }
     rows.push_back(row);
@@ -271,7 +278,9 @@ std::vector<uint8_t> RandomAnimation(std::mt19937& rng, int frames) {
   TGifFile file;
   file.width = 6 + static_cast<int>(rng() % 10);
   file.height = 5 + static_cast<int>(rng() % 10);
-  for (int i = 0; i < 8; ++i) file.globalTable.insert(file.globalTable.end(), {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+  for (int i = 0; i < 8; ++i)
+    file.globalTable.insert(file.globalTable.end(),
+                            {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
   file.background = static_cast<int>(rng() % 8);
   for (int i = 0; i < frames; ++i) {
     TGifFrame f;
@@ -281,7 +290,8 @@ std::vector<uint8_t> RandomAnimation(std::mt19937& rng, int frames) {
     f.top = static_cast<int>(rng() % static_cast<unsigned>(file.height));
     const int colours = rng() % 3 == 0 ? 16 : 8;
     if (colours == 16)
-      for (int c = 0; c < 16; ++c) f.localTable.insert(f.localTable.end(), {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+      for (int c = 0; c < 16; ++c)
+        f.localTable.insert(f.localTable.end(), {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
     f.indices.resize(static_cast<size_t>(f.width) * f.height);
     for (uint8_t& v : f.indices) v = static_cast<uint8_t>(rng() % colours);
     f.control = rng() % 5 != 0;
@@ -303,7 +313,8 @@ struct TShown {
   bool operator==(const TShown&) const = default;
 };
 TShown Shown(TQVBitmap& b, const TIOParams& p) {
-  return {GifRGBA(b), b.Width(), b.Height(), b.PixelFormat(), p.GIF_Action, p.GIF_DelayTime, p.ImageCount()};
+  return {GifRGBA(b),   b.Width(),       b.Height(),    b.PixelFormat(),
+          p.GIF_Action, p.GIF_DelayTime, p.ImageCount()};
 }
 
 // Frame i as the reader's description composes it: from the start, every frame read anew.
@@ -323,9 +334,10 @@ TShown PlainFrame(const std::vector<uint8_t>& bytes, int32_t index, bool native)
 TEST(GifCompose, FramesInOrderEqualFramesLoadedOneByOne) {
   std::mt19937 rng(21);
   std::vector<std::vector<uint8_t>> files = {Disposals().Build()};
-  for (int i = 0; i < 12; ++i) files.push_back(RandomAnimation(rng, 2 + static_cast<int>(rng() % 14)));
-  for (const char* name : {"dispose-restore-previous.gif", "dispose-restore-background.gif", "high-color.gif",
-                           "animation-multi-image.gif", "images-combine.gif"})
+  for (int i = 0; i < 12; ++i)
+    files.push_back(RandomAnimation(rng, 2 + static_cast<int>(rng() % 14)));
+  for (const char* name : {"dispose-restore-previous.gif", "dispose-restore-background.gif",
+                           "high-color.gif", "animation-multi-image.gif", "images-combine.gif"})
     files.push_back(ReadFileBytes(ConformancePath(std::string("gif/pygif-test-suite/") + name)));
   for (size_t f = 0; f < files.size(); ++f) {
     const std::vector<uint8_t>& bytes = files[f];
@@ -342,10 +354,12 @@ TEST(GifCompose, FramesInOrderEqualFramesLoadedOneByOne) {
       order.insert(order.end(), shuffled.begin(), shuffled.end());
       for (int32_t i : order) {
         TMemoryStream stream(bytes);
-        ASSERT_EQ(LoadGifInto(io, stream, {.index = i, .native = native}), frames) << "file " << f << " frame " << i;
+        ASSERT_EQ(LoadGifInto(io, stream, {.index = i, .native = native}), frames)
+            << "file " << f << " frame " << i;
         const TShown walked = Shown(shown, io.Params());
         const TGifLoad alone = LoadGifBytes(bytes, {.index = i, .native = native});
-        ASSERT_TRUE(walked == Shown(*alone.bitmap, alone.io->Params())) << "file " << f << " frame " << i;
+        ASSERT_TRUE(walked == Shown(*alone.bitmap, alone.io->Params()))
+            << "file " << f << " frame " << i;
         ASSERT_TRUE(walked == PlainFrame(bytes, i, native)) << "file " << f << " frame " << i;
       }
     }

@@ -24,8 +24,8 @@ TDecoded Decode(const std::vector<uint8_t>& data, int m, size_t outSize, bool re
   TDecoded d;
   d.out.assign(outSize, 0xEE);
   size_t produced = 0;
-  d.end = (reference ? GIFLZWDecodeReference : GIFLZWDecode)(data.data(), data.size(), m, d.out.data(),
-                                                               outSize, &produced);
+  d.end = (reference ? GIFLZWDecodeReference : GIFLZWDecode)(data.data(), data.size(), m,
+                                                             d.out.data(), outSize, &produced);
   d.out.resize(produced);
   return d;
 }
@@ -35,7 +35,8 @@ std::vector<uint8_t> RandomIndices(std::mt19937& rng, size_t n, int m, int runLe
   const int colours = 1 << m;
   uint8_t value = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (static_cast<int>(rng() % static_cast<unsigned>(runLength)) == 0) value = static_cast<uint8_t>(rng() % static_cast<unsigned>(colours));
+    if (static_cast<int>(rng() % static_cast<unsigned>(runLength)) == 0)
+      value = static_cast<uint8_t>(rng() % static_cast<unsigned>(colours));
     v[i] = value;
   }
   return v;
@@ -64,22 +65,40 @@ TEST(GifLzw, CodeRules) {
   };
   const TCase cases[] = {
       {"plain", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}}, TGIFLZWEnd::Stopped, {1, 2, 1, 2}},
-      {"code equal to the next free code repeats the previous string", {{4, 3}, {1, 3}, {6, 3}, {5, 3}},
-       TGIFLZWEnd::Stopped, {1, 1, 1}},
+      {"code equal to the next free code repeats the previous string",
+       {{4, 3}, {1, 3}, {6, 3}, {5, 3}},
+       TGIFLZWEnd::Stopped,
+       {1, 1, 1}},
       {"no clear code at the start", {{3, 3}, {3, 3}, {5, 3}}, TGIFLZWEnd::Stopped, {3, 3}},
-      {"further clear codes are skipped", {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}}, TGIFLZWEnd::Stopped, {2}},
-      {"a code past the table right after a clear reads as 0", {{4, 3}, {7, 3}, {0, 3}, {5, 3}},
-       TGIFLZWEnd::Stopped, {0, 0}},
-      {"a code past the next free code fails", {{4, 3}, {1, 3}, {7, 3}, {5, 3}}, TGIFLZWEnd::Failed, {1}},
+      {"further clear codes are skipped",
+       {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}},
+       TGIFLZWEnd::Stopped,
+       {2}},
+      {"a code past the table right after a clear reads as 0",
+       {{4, 3}, {7, 3}, {0, 3}, {5, 3}},
+       TGIFLZWEnd::Stopped,
+       {0, 0}},
+      {"a code past the next free code fails",
+       {{4, 3}, {1, 3}, {7, 3}, {5, 3}},
+       TGIFLZWEnd::Failed,
+       {1}},
       {"clear then end, nothing left", {{4, 3}, {1, 3}, {4, 3}, {5, 3}}, TGIFLZWEnd::Stopped, {1}},
-      {"clear then end with data left fails", {{4, 3}, {1, 3}, {4, 3}, {5, 3}, {0, 8}, {0, 8}},
-       TGIFLZWEnd::Failed, {1}},
-      {"end code with data left after ordinary codes", {{4, 3}, {1, 3}, {5, 3}, {0, 8}, {0, 8}},
-       TGIFLZWEnd::Stopped, {1}},
-      {"codes running out (two whole bytes)", {{4, 3}, {1, 3}, {2, 3}, {1, 3}, {2, 4}},
-       TGIFLZWEnd::DataUsedUp, {1, 2, 1, 2}},
-      {"the width grows after entry 7", {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {8, 4}, {5, 4}},
-       TGIFLZWEnd::Stopped, {1, 1, 1, 1, 1}},
+      {"clear then end with data left fails",
+       {{4, 3}, {1, 3}, {4, 3}, {5, 3}, {0, 8}, {0, 8}},
+       TGIFLZWEnd::Failed,
+       {1}},
+      {"end code with data left after ordinary codes",
+       {{4, 3}, {1, 3}, {5, 3}, {0, 8}, {0, 8}},
+       TGIFLZWEnd::Stopped,
+       {1}},
+      {"codes running out (two whole bytes)",
+       {{4, 3}, {1, 3}, {2, 3}, {1, 3}, {2, 4}},
+       TGIFLZWEnd::DataUsedUp,
+       {1, 2, 1, 2}},
+      {"the width grows after entry 7",
+       {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {8, 4}, {5, 4}},
+       TGIFLZWEnd::Stopped,
+       {1, 1, 1, 1, 1}},
   };
   for (const TCase& c : cases) {
     const std::vector<uint8_t> data = GifPackCodes(c.codes);
@@ -146,8 +165,10 @@ TEST(GifLzw, FastPathAgreesWithThePlainPathOnAnyBytes) {
     if (round % 3 == 0) {
       // Valid data cut short or with a byte changed.
       data = GifLzwEncode(RandomIndices(rng, 500 + rng() % 3000, std::min(m, 8), 1 + rng() % 6), m);
-      if (rng() % 2) data.resize(rng() % (data.size() + 1));
-      else if (!data.empty()) data[rng() % data.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+      if (rng() % 2)
+        data.resize(rng() % (data.size() + 1));
+      else if (!data.empty())
+        data[rng() % data.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
     } else {
       data.resize(rng() % 4000);
       // Mostly small values, so that codes stay near the table.
@@ -245,13 +266,15 @@ TEST(GifLzwDecompress, InterlacedRowsGoToTheirPlaces) {
     for (int y = 1; y < height; y += 2) expected.push_back(y);
     std::vector<uint8_t> stored;
     for (int i = 0; i < height; ++i) {
-      EXPECT_EQ(GIFInterlacedRow(i, height), expected[static_cast<size_t>(i)]) << "height " << height << " row " << i;
+      EXPECT_EQ(GIFInterlacedRow(i, height), expected[static_cast<size_t>(i)])
+          << "height " << height << " row " << i;
       stored.insert(stored.end(), {static_cast<uint8_t>(expected[static_cast<size_t>(i)]), 0});
     }
     TMemoryStream stream(ImageData(5, GifLzwEncode(stored, 5)));
     std::vector<uint8_t> pixels(static_cast<size_t>(height) * 2, 0xFF);
     GIFLZWDecompress(stream, height, 2, pixels.data(), true);
-    for (int y = 0; y < height; ++y) EXPECT_EQ(pixels[static_cast<size_t>(y) * 2], y) << "height " << height;
+    for (int y = 0; y < height; ++y)
+      EXPECT_EQ(pixels[static_cast<size_t>(y) * 2], y) << "height " << height;
   }
 }
 

@@ -37,7 +37,8 @@ void ReadGif(const std::vector<uint8_t>& bytes, TGifRead& r, const TReadOptions&
   TQVStandaloneProgress progress;
   r.params.SetImageIndex(o.index);
   r.params.IsNativePixelFormat = o.native;
-  ReadGIFStream(stream, r.bitmap, r.frames, r.params, progress.rec, o.preview, r.mask, o.ignoreTransparency);
+  ReadGIFStream(stream, r.bitmap, r.frames, r.params, progress.rec, o.preview, r.mask,
+                o.ignoreTransparency);
   r.aborted = progress.aborting;
   r.error = progress.error;
 }
@@ -77,7 +78,8 @@ std::vector<uint8_t> ThreeFrames() {
   f1.transparent = true;
   f1.transparentIndex = 1;
   f1.interlaced = true;
-  f1.localTable = Rgb({0x101010, 0x202020, 0x303030, 0x404040, 0x505050, 0x606060, 0x707070, 0x808080});
+  f1.localTable =
+      Rgb({0x101010, 0x202020, 0x303030, 0x404040, 0x505050, 0x606060, 0x707070, 0x808080});
   file.frames.push_back(f1);
   file.frames.push_back(Frame(0, 0, 2, 2, {0, 1, 2, 3}));
   file.frames.back().comments = {"third"};
@@ -176,8 +178,10 @@ TEST(GifReader, TransparentIndexBecomesMaskZero) {
 TEST(GifReader, PixelFormatFollowsTheTable) {
   // Nine pixels wide, black and white: one bit a pixel, the ninth in the second byte.
   std::vector<uint8_t> indices(9 * 3);
-  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i * 7 + i / 9) % 3 == 0);
-  for (int y = 0; y < 3; ++y) indices[static_cast<size_t>(y) * 9 + 8] = static_cast<uint8_t>(y != 1);
+  for (size_t i = 0; i < indices.size(); ++i)
+    indices[i] = static_cast<uint8_t>((i * 7 + i / 9) % 3 == 0);
+  for (int y = 0; y < 3; ++y)
+    indices[static_cast<size_t>(y) * 9 + 8] = static_cast<uint8_t>(y != 1);
   struct TCase {
     const char* name;
     std::vector<uint8_t> table;
@@ -220,7 +224,9 @@ TEST(GifReader, InterlacedAndPlainTwinsLoadIdentically) {
     TGifFile file;
     file.width = width;
     file.height = height;
-    for (int i = 0; i < 16; ++i) file.globalTable.insert(file.globalTable.end(), {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)});
+    for (int i = 0; i < 16; ++i)
+      file.globalTable.insert(file.globalTable.end(),
+                              {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)});
     file.frames.push_back(Frame(0, 0, width, height, indices));
     TGifRead plain, interlaced;
     ReadGif(file.Build(), plain);
@@ -275,7 +281,8 @@ TEST(GifReader, BadFilesFailCleanlyOrShowWhatTheyHold) {
   {
     // Thousands of unknown extensions with empty and zero-length sub-blocks before the frame.
     std::vector<uint8_t> junk;
-    for (int i = 0; i < 5000; ++i) junk.insert(junk.end(), {0x21, 0x77, 3, 'a', 'b', 'c', 0, 0x21, 0x01, 0});
+    for (int i = 0; i < 5000; ++i)
+      junk.insert(junk.end(), {0x21, 0x77, 3, 'a', 'b', 'c', 0, 0x21, 0x01, 0});
     endless.insert(endless.begin() + 13 + 12, junk.begin(), junk.end());
   }
   std::vector<uint8_t> bomb = with([](TGifFile& f) {
@@ -290,13 +297,17 @@ TEST(GifReader, BadFilesFailCleanlyOrShowWhatTheyHold) {
     int32_t frames;  // counted, when not aborted
   };
   const TCase cases[] = {
-      {"not a GIF", std::vector<uint8_t>{'G', 'I', 'X', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B}, true, 0},
+      {"not a GIF", std::vector<uint8_t>{'G', 'I', 'X', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B},
+       true, 0},
       {"only the header", std::vector<uint8_t>(good.begin(), good.begin() + 13 + 12), true, 0},
-      {"all trailer", {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B, 0x3B, 0x3B}, false, 0},
+      {"all trailer",
+       {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3B, 0x3B, 0x3B},
+       false,
+       0},
       {"cut inside the image data", std::vector<uint8_t>(good.begin(), good.end() - 4), false, 1},
-      {"cut inside the descriptor", std::vector<uint8_t>(good.begin(), good.begin() + 13 + 12 + 5), false, 0},
-      {"a code past the table",
-       with([](TGifFile& f) {
+      {"cut inside the descriptor", std::vector<uint8_t>(good.begin(), good.begin() + 13 + 12 + 5),
+       false, 0},
+      {"a code past the table", with([](TGifFile& f) {
          f.frames[0].rawData = true;
          f.frames[0].data = GifPackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 3}});
        }),
@@ -304,14 +315,22 @@ TEST(GifReader, BadFilesFailCleanlyOrShowWhatTheyHold) {
       {"minimum code size 12", with([](TGifFile& f) { f.frames[0].minCodeSize = 12; }), true, 0},
       {"65535 x 65535 from a few bytes", bomb, true, 0},
       {"endless extensions", endless, false, 1},
-      {"trailing garbage", [&] { auto b = good; b.insert(b.end(), 300, 0x55); return b; }(), false, 1},
+      {"trailing garbage",
+       [&] {
+         auto b = good;
+         b.insert(b.end(), 300, 0x55);
+         return b;
+       }(),
+       false, 1},
   };
   for (const TCase& c : cases) {
     TGifRead r;
     ReadGif(c.bytes, r);
     EXPECT_EQ(r.aborted, c.aborts) << c.name << ": " << r.error;
-    if (c.aborts) EXPECT_FALSE(r.error.empty()) << c.name;
-    else EXPECT_EQ(r.frames, c.frames) << c.name;
+    if (c.aborts)
+      EXPECT_FALSE(r.error.empty()) << c.name;
+    else
+      EXPECT_EQ(r.frames, c.frames) << c.name;
   }
 }
 
@@ -391,7 +410,8 @@ TEST(GifFramePixels, FastPathAgreesWithThePlainPath) {
       GIFIndicesToBitmap(indices.data(), width, height, palette, fast);
       GIFIndicesToBitmapReference(indices.data(), width, height, palette, plain);
       for (int y = 0; y < height; ++y)
-        ASSERT_EQ(0, std::memcmp(fast.Scanline(y), plain.Scanline(y), static_cast<size_t>((width * fast.BitCount() + 7) / 8)))
+        ASSERT_EQ(0, std::memcmp(fast.Scanline(y), plain.Scanline(y),
+                                 static_cast<size_t>((width * fast.BitCount() + 7) / 8)))
             << QVPixelFormatName(format) << " width " << width;
       if (format == qv8p) EXPECT_EQ(fast.Palette(200), plain.Palette(200));
     }

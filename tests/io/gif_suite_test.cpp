@@ -65,7 +65,8 @@ std::vector<int> FrameImages(const TGifFileInfo& info, size_t frames, bool force
 }
 
 // The part of a screen-sized reference that a frame shown on its own covers.
-std::vector<uint8_t> Crop(const std::vector<uint8_t>& rgba, int width, int left, int top, int w, int h) {
+std::vector<uint8_t> Crop(const std::vector<uint8_t>& rgba, int width, int left, int top, int w,
+                          int h) {
   std::vector<uint8_t> out;
   for (int y = top; y < top + h; ++y)
     out.insert(out.end(), rgba.begin() + (static_cast<ptrdiff_t>(y) * width + left) * 4,
@@ -76,7 +77,8 @@ std::vector<uint8_t> Crop(const std::vector<uint8_t>& rgba, int width, int left,
 // Files whose reference this reader does not show, and why.
 const std::map<std::string, std::string> kDeviations = {
     {"max-codes.gif", "its minimum code size is 11; this reader accepts 2 to 9"},
-    {"4095-codes.gif", "its table fills and it codes on without a clear code, which this reader rejects"},
+    {"4095-codes.gif",
+     "its table fills and it codes on without a clear code, which this reader rejects"},
 };
 
 TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
@@ -87,7 +89,8 @@ TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
     const std::string name = row.path.substr(kSuite.size());
     const std::string stem = name.substr(0, name.size() - 4);
     const auto conf = ReadConf(ConformancePath(kSuite + stem + ".conf"));
-    const auto config = conf.count("config") ? conf.at("config") : std::map<std::string, std::string>{};
+    const auto config =
+        conf.count("config") ? conf.at("config") : std::map<std::string, std::string>{};
     const std::vector<uint8_t> bytes = ReadFileBytes(ConformancePath(row.path));
     const TGifLoad first = LoadGifBytes(bytes);
     if (row.outcome != "valid") continue;  // questionable files: loading them is enough
@@ -97,18 +100,22 @@ TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
     }
     EXPECT_TRUE(first.loaded) << name << ": " << first.error;
     if (!first.loaded) continue;
-    EXPECT_EQ(first.io->Params().GIF_Version, config.count("version") ? config.at("version") : "") << name;
-    const std::vector<std::string> frames = config.count("frames") ? Split(config.at("frames")) : std::vector<std::string>{};
+    EXPECT_EQ(first.io->Params().GIF_Version, config.count("version") ? config.at("version") : "")
+        << name;
+    const std::vector<std::string> frames =
+        config.count("frames") ? Split(config.at("frames")) : std::vector<std::string>{};
     if (frames.empty()) continue;  // no pixel reference (plain-text.gif)
     const int width = std::stoi(config.at("width")), height = std::stoi(config.at("height"));
     EXPECT_EQ(first.io->Params().GIF_WinWidth, width) << name;
     EXPECT_EQ(first.io->Params().GIF_WinHeight, height) << name;
     const TGifFileInfo info = ScanGif(bytes);
-    const std::vector<int> images = FrameImages(info, frames.size(), config.at("force-animation") == "yes");
+    const std::vector<int> images =
+        FrameImages(info, frames.size(), config.at("force-animation") == "yes");
     ASSERT_EQ(images.size(), frames.size()) << name;
     for (size_t k = 0; k < frames.size(); ++k) {
       const auto& section = conf.at(frames[k]);
-      const std::string refName = section.count("image") ? section.at("image") : section.at("pixels");
+      const std::string refName =
+          section.count("image") ? section.at("image") : section.at("pixels");
       std::vector<uint8_t> expected;
       ASSERT_TRUE(LoadReference(refName, width, height, expected)) << refName;
       const int image = std::max(images[k], 0);
@@ -116,18 +123,21 @@ TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
       EXPECT_TRUE(load.loaded) << name << " frame " << k << ": " << load.error;
       TQVBitmap& shown = *load.bitmap;
       if (info.images.size() == 1 && shown.Width() * shown.Height() > 0 &&
-          !(shown.Width() == width && shown.Height() == height && info.images[0].left == 0 && info.images[0].top == 0)) {
+          !(shown.Width() == width && shown.Height() == height && info.images[0].left == 0 &&
+            info.images[0].top == 0)) {
         // A single frame is shown as it is stored: compare it where it lies on the screen.
         const TGifImageInfo& f = info.images[0];
         EXPECT_EQ(shown.Width(), f.width) << name;
         EXPECT_EQ(shown.Height(), f.height) << name;
-        const int w = std::max(0, std::min(f.width, width - f.left)), h = std::max(0, std::min(f.height, height - f.top));
+        const int w = std::max(0, std::min(f.width, width - f.left)),
+                  h = std::max(0, std::min(f.height, height - f.top));
         const std::vector<uint8_t> mine = Crop(GifRGBA(shown), shown.Width(), 0, 0, w, h);
         EXPECT_EQ(FirstDifference(mine, Crop(expected, width, f.left, f.top, w, h), w), "") << name;
       } else {
         EXPECT_EQ(shown.Width(), width) << name << " frame " << k;
         EXPECT_EQ(shown.Height(), height) << name << " frame " << k;
-        EXPECT_EQ(FirstDifference(GifRGBA(shown), expected, width), "") << name << " frame " << k << " (image " << image << ")";
+        EXPECT_EQ(FirstDifference(GifRGBA(shown), expected, width), "")
+            << name << " frame " << k << " (image " << image << ")";
       }
       ++compared;
     }

@@ -72,9 +72,12 @@ TGifFileInfo ScanGif(const std::vector<uint8_t>& b) {
   return info;
 }
 
-std::vector<uint8_t> GifRGBA(TQVBitmap& bitmap) { return ToRGBA(bitmap); }
+std::vector<uint8_t> GifRGBA(TQVBitmap& bitmap) {
+  return ToRGBA(bitmap);
+}
 
-std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width) {
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                            int width) {
   if (a.size() != b.size()) return "sizes differ";
   for (size_t i = 0; i + 3 < a.size(); i += 4) {
     const bool bothClear = a[i + 3] == 0 && b[i + 3] == 0;
@@ -82,8 +85,9 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
     if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3]) {
       char text[160];
       const size_t pixel = i / 4;
-      std::snprintf(text, sizeof text, "pixel (%zu, %zu): %d,%d,%d,%d against %d,%d,%d,%d", pixel % width,
-                    pixel / width, a[i], a[i + 1], a[i + 2], a[i + 3], b[i], b[i + 1], b[i + 2], b[i + 3]);
+      std::snprintf(text, sizeof text, "pixel (%zu, %zu): %d,%d,%d,%d against %d,%d,%d,%d",
+                    pixel % width, pixel / width, a[i], a[i + 1], a[i + 2], a[i + 3], b[i],
+                    b[i + 1], b[i + 2], b[i + 3]);
       return text;
     }
   }

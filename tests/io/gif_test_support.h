@@ -48,6 +48,7 @@ TGifFileInfo ScanGif(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> GifRGBA(TQVBitmap& bitmap);
 // The first pixel where two equally sized RGBA pictures differ, ignoring the colour of
 // pixels both have fully transparent; "" when they agree.
-std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width);
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                            int width);
 
 }  // namespace qvtest

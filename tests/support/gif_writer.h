@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,46 +30,57 @@ inline std::vector<uint8_t> GifPackCodes(const std::vector<std::pair<int, int>>&
   return out;
 }
 
-// The LZW codes (with their widths) of indices: a clear code first, a clear code each time
-// the table fills, the end code last.
-inline std::vector<std::pair<int, int>> GifLzwCodes(const std::vector<uint8_t>& indices, int minCodeSize) {
-  const int clear = 1 << minCodeSize, end = clear + 1;
-  std::vector<std::pair<int, int>> codes;
-  std::map<std::pair<int, int>, int> table;
-  int width = minCodeSize + 1, next = clear + 2;
-  codes.push_back({clear, width});
-  if (indices.empty()) {
-    codes.push_back({end, width});
-    return codes;
-  }
-  int current = indices[0];
-  for (size_t i = 1; i < indices.size(); ++i) {
-    const int k = indices[i];
-    const auto found = table.find({current, k});
-    if (found != table.end()) {
-      current = found->second;
-      continue;
-    }
-    codes.push_back({current, width});
-    if (next < 4096) {
-      table[{current, k}] = next++;
-      if (next > (1 << width) && width < 12) ++width;
-    } else {
-      // The decoder fills its table with the code just written: clear it.
-      codes.push_back({clear, width});
-      table.clear();
-      width = minCodeSize + 1;
-      next = clear + 2;
-    }
-    current = k;
-  }
-  codes.push_back({current, width});
-  codes.push_back({end, width});
-  return codes;
-}
-
+// LZW data of indices: a clear code first, a clear code each time the table fills, the
+// end code last. The table is a dense child array (code x 256 next bytes), of which only
+// the entries set since the last clear are reset.
 inline std::vector<uint8_t> GifLzwEncode(const std::vector<uint8_t>& indices, int minCodeSize) {
-  return GifPackCodes(GifLzwCodes(indices, minCodeSize));
+  const int clear = 1 << minCodeSize, end = clear + 1;
+  std::vector<uint8_t> out;
+  out.reserve(indices.size() / 2 + 16);
+  uint64_t bits = 0;
+  int count = 0;
+  auto put = [&](int code, int width) {
+    bits |= static_cast<uint64_t>(code) << count;
+    count += width;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  std::vector<uint16_t> child(size_t{4096} * 256, 0);
+  std::vector<uint32_t> used;
+  int width = minCodeSize + 1, next = clear + 2;
+  put(clear, width);
+  if (!indices.empty()) {
+    int current = indices[0];
+    for (size_t i = 1; i < indices.size(); ++i) {
+      const int k = indices[i];
+      const uint32_t slot = static_cast<uint32_t>(current) << 8 | static_cast<uint32_t>(k);
+      if (child[slot] != 0) {
+        current = child[slot];
+        continue;
+      }
+      put(current, width);
+      if (next < 4096) {
+        child[slot] = static_cast<uint16_t>(next++);
+        used.push_back(slot);
+        if (next > (1 << width) && width < 12) ++width;
+      } else {
+        // The decoder fills its table with the code just written: clear it.
+        put(clear, width);
+        for (uint32_t u : used) child[u] = 0;
+        used.clear();
+        width = minCodeSize + 1;
+        next = clear + 2;
+      }
+      current = k;
+    }
+    put(current, width);
+  }
+  put(end, width);
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+  return out;
 }
 
 // Data split into sub-blocks of up to 255 bytes, ended by a zero length.
@@ -79,7 +89,8 @@ inline std::vector<uint8_t> GifSubBlocks(const std::vector<uint8_t>& data, bool 
   for (size_t i = 0; i < data.size(); i += 255) {
     const size_t n = std::min<size_t>(255, data.size() - i);
     out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(i + n));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+               data.begin() + static_cast<std::ptrdiff_t>(i + n));
   }
   if (terminate) out.push_back(0);
   return out;
@@ -87,25 +98,25 @@ inline std::vector<uint8_t> GifSubBlocks(const std::vector<uint8_t>& data, bool 
 
 struct TGifFrame {
   int left = 0, top = 0, width = 1, height = 1;
-  std::vector<uint8_t> indices;         // width x height, rows top first
-  std::vector<uint8_t> localTable;      // RGB triples; none when empty
+  std::vector<uint8_t> indices;     // width x height, rows top first
+  std::vector<uint8_t> localTable;  // RGB triples; none when empty
   bool interlaced = false;
-  bool control = false;                 // write a graphic control extension first
+  bool control = false;  // write a graphic control extension first
   int disposal = 0, delay = 0;
   bool transparent = false;
   int transparentIndex = 0;
-  int minCodeSize = 0;                  // 0: from the table size (at least 2)
-  bool rawData = false;                 // data holds the LZW bytes to write as they are
+  int minCodeSize = 0;   // 0: from the table size (at least 2)
+  bool rawData = false;  // data holds the LZW bytes to write as they are
   std::vector<uint8_t> data;
-  std::vector<std::string> comments;    // comment extensions written before the frame
+  std::vector<std::string> comments;  // comment extensions written before the frame
 };
 
 struct TGifFile {
   std::string version = "GIF89a";
   int width = 1, height = 1;
-  std::vector<uint8_t> globalTable;     // RGB triples; none when empty
+  std::vector<uint8_t> globalTable;  // RGB triples; none when empty
   int background = 0, ratio = 0;
-  std::vector<std::string> comments;    // written before the first frame
+  std::vector<std::string> comments;  // written before the first frame
   std::vector<TGifFrame> frames;
   bool trailer = true;
 
@@ -139,7 +150,8 @@ struct TGifFile {
       for (const std::string& text : texts) {
         out.push_back(0x21);
         out.push_back(0xFE);
-        const std::vector<uint8_t> bytes = GifSubBlocks(std::vector<uint8_t>(text.begin(), text.end()));
+        const std::vector<uint8_t> bytes =
+            GifSubBlocks(std::vector<uint8_t>(text.begin(), text.end()));
         out.insert(out.end(), bytes.begin(), bytes.end());
       }
     };
@@ -147,10 +159,15 @@ struct TGifFile {
     for (const TGifFrame& f : frames) {
       putComments(f.comments);
       if (f.control) {
-        const uint8_t control[] = {0x21, 0xF9, 4,
-                                   static_cast<uint8_t>((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
-                                   static_cast<uint8_t>(f.delay), static_cast<uint8_t>(f.delay >> 8),
-                                   static_cast<uint8_t>(f.transparentIndex), 0};
+        const uint8_t control[] = {
+            0x21,
+            0xF9,
+            4,
+            static_cast<uint8_t>((f.disposal & 7) << 2 | (f.transparent ? 1 : 0)),
+            static_cast<uint8_t>(f.delay),
+            static_cast<uint8_t>(f.delay >> 8),
+            static_cast<uint8_t>(f.transparentIndex),
+            0};
         out.insert(out.end(), control, control + sizeof control);
       }
       out.push_back(0x2C);
@@ -159,7 +176,8 @@ struct TGifFile {
       Put16(out, f.width);
       Put16(out, f.height);
       const int lbits = f.localTable.empty() ? 0 : TableBits(f.localTable.size() / 3);
-      out.push_back(static_cast<uint8_t>((f.localTable.empty() ? 0 : 0x80 | (lbits - 1)) | (f.interlaced ? 0x40 : 0)));
+      out.push_back(static_cast<uint8_t>((f.localTable.empty() ? 0 : 0x80 | (lbits - 1)) |
+                                         (f.interlaced ? 0x40 : 0)));
       if (!f.localTable.empty()) PutTable(out, f.localTable);
       const int bits = lbits > 0 ? lbits : (gbits > 0 ? gbits : 1);
       const int m = f.minCodeSize > 0 ? f.minCodeSize : (bits < 2 ? 2 : bits);
