@@ -340,6 +340,37 @@ std::vector<uint8_t> JoinSubBlocks(TStream& stream) {
 
 }  // namespace
 
+namespace {
+
+// Rows decoded in pass order moved to their places, in place: each cycle of the permutation
+// carries one row along, through two row buffers.
+void PutInterlacedRows(uint8_t* buffer, size_t width, size_t height) {
+  std::vector<uint32_t> place(height);
+  for (size_t i = 0; i < height; ++i)
+    place[i] = static_cast<uint32_t>(
+        GIFInterlacedRow(static_cast<int32_t>(i), static_cast<int32_t>(height)));
+  std::vector<uint8_t> carried(width), next(width);
+  std::vector<bool> done(height, false);
+  for (size_t start = 0; start < height; ++start) {
+    if (done[start] || place[start] == start) continue;
+    std::memcpy(carried.data(), buffer + start * width, width);
+    size_t row = place[start];
+    while (true) {
+      done[row] = true;
+      if (row == start) {
+        std::memcpy(buffer + row * width, carried.data(), width);
+        break;
+      }
+      std::memcpy(next.data(), buffer + row * width, width);
+      std::memcpy(buffer + row * width, carried.data(), width);
+      carried.swap(next);
+      row = place[row];
+    }
+  }
+}
+
+}  // namespace
+
 void GIFLZWDecompress(TStream& stream, int32_t height, int32_t width, uint8_t* buffer,
                       bool interlaced) {
   const int64_t start = stream.Position();
@@ -354,18 +385,11 @@ void GIFLZWDecompress(TStream& stream, int32_t height, int32_t width, uint8_t* b
   const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
   const size_t total = w * h;
   size_t produced = 0;
-  TGIFLZWEnd end;
-  if (!interlaced || h <= 1) {
-    end = GIFLZWDecode(data.data(), data.size(), minCodeSize, buffer, total, &produced);
-  } else {
-    // Rows come in pass order: decode them in a row and put each in its place.
-    std::unique_ptr<uint8_t[]> coded(new uint8_t[total]);
-    end = GIFLZWDecode(data.data(), data.size(), minCodeSize, coded.get(), total, &produced);
-    for (size_t i = 0; i * w < produced; ++i) {
-      const size_t row = static_cast<size_t>(GIFInterlacedRow(static_cast<int32_t>(i), height));
-      std::memcpy(buffer + row * w, coded.get() + i * w, std::min(w, produced - i * w));
-    }
-  }
+  const TGIFLZWEnd end =
+      GIFLZWDecode(data.data(), data.size(), minCodeSize, buffer, total, &produced);
+  // Pixels the data does not reach are index 0.
+  if (produced < total) std::memset(buffer + produced, 0, total - produced);
+  if (interlaced && h > 1) PutInterlacedRows(buffer, w, h);
   if (end == TGIFLZWEnd::Failed) stream.SetPosition(start);
 }
 

@@ -32,7 +32,7 @@ TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSi
 // The reader's decoder (installed as the global DefGIF_LZWDECOMPFUNC): reads the minimum
 // code size and the data sub-blocks at the stream's position and writes width x height
 // indices into buffer, rows top first; interlaced data fills rows 0, 8, 16, ... then 4, 12,
-// ... then 2, 6, ... then 1, 3, 5, .... Pixels the data does not reach keep their value.
+// ... then 2, 6, ... then 1, 3, 5, .... Pixels the data does not reach get index 0.
 // A code size outside 2..9 or rejected data puts the stream back where it was.
 void GIFLZWDecompress(TStream& stream, int32_t height, int32_t width, uint8_t* buffer,
                       bool interlaced);
@@ -41,5 +41,5 @@ void GIFLZWDecompress(TStream& stream, int32_t height, int32_t width, uint8_t* b
 // neither is installed).
 TGIFLZWDecompFunc QVGIFDecoderFor(TGIFLZWDecompFunc own);
 
-// Row `i` of the rows as interlaced data stores them, for a frame of `height` rows.
+// The row where the i-th row of interlaced data goes, for a frame of `height` rows.
 int32_t GIFInterlacedRow(int32_t i, int32_t height);

@@ -8,6 +8,7 @@
 #include "io/gif/gif_lzw.h"
 #include "io/reader_guard.h"
 #include "raster/settings.h"
+#include "raster/storage.h"
 
 namespace {
 
@@ -16,8 +17,29 @@ namespace {
 constexpr int32_t kHugeSide = 65000;
 constexpr int64_t kHugeSideMargin = 2000;
 
-struct TFreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+// The frame's palette indices, zeroed: large buffers come straight from the system (in
+// huge pages where it offers them), small ones from the heap.
+class TIndexBuffer {
+ public:
+  explicit TIndexBuffer(size_t size) : size_(size), system_(size >= kSystemSize) {
+    data_ = static_cast<uint8_t*>(system_ ? QVSystemAlloc(size) : std::calloc(size, 1));
+  }
+  ~TIndexBuffer() {
+    if (system_)
+      QVSystemFree(data_, size_);
+    else
+      std::free(data_);
+  }
+  TIndexBuffer(const TIndexBuffer&) = delete;
+  TIndexBuffer& operator=(const TIndexBuffer&) = delete;
+  uint8_t* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  static constexpr size_t kSystemSize = size_t{1} << 20;
+  size_t size_;
+  bool system_;
+  uint8_t* data_;
 };
 
 // What ReadGIFStream does at each block: the wanted frame's control extension and data.
@@ -134,9 +156,7 @@ void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescripto
                         kGIFLZWMaxExpansion * QVPixelFormat2BitCount(format) / 8 + 1, progress,
                         "GIF"))
     return;
-  // Zeroed, so that pixels the data does not reach have index 0.
-  std::unique_ptr<uint8_t, TFreeDeleter> indices(
-      static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixels), 1)));
+  TIndexBuffer indices(static_cast<size_t>(pixels));
   if (!indices) {
     progress.Fail("GIF: no memory for the indices of a " + std::to_string(width) + " x " +
                   std::to_string(height) + " frame");

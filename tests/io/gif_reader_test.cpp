@@ -211,7 +211,9 @@ TEST(GifReader, PixelFormatFollowsTheTable) {
         const TRGB want{c.table[i * 3 + 2], c.table[i * 3 + 1], c.table[i * 3]};
         ASSERT_EQ(r.bitmap.Pixels(x, y), want) << c.name << " at " << x << "," << y;
       }
-    if (c.format == qv8p) EXPECT_EQ(r.bitmap.PaletteUsed(), 2);
+    if (c.format == qv8p) {
+      EXPECT_EQ(r.bitmap.PaletteUsed(), 2);
+    }
   }
 }
 
@@ -413,7 +415,9 @@ TEST(GifFramePixels, FastPathAgreesWithThePlainPath) {
         ASSERT_EQ(0, std::memcmp(fast.Scanline(y), plain.Scanline(y),
                                  static_cast<size_t>((width * fast.BitCount() + 7) / 8)))
             << QVPixelFormatName(format) << " width " << width;
-      if (format == qv8p) EXPECT_EQ(fast.Palette(200), plain.Palette(200));
+      if (format == qv8p) {
+        EXPECT_EQ(fast.Palette(200), plain.Palette(200));
+      }
     }
   }
 }
