@@ -58,35 +58,85 @@ class TBitReader {
   const uint8_t* end_;
 };
 
-// The code-level rules both decoders share: widths, clear and end codes, the full table.
-struct TCodeState {
-  explicit TCodeState(int minCodeSize)
-      : m(minCodeSize), clear(1u << minCodeSize), endCode(clear + 1), firstFree(clear + 2) {
+// The codes with the rules both decoders share: widths, clear and end codes, the full
+// table, codes past the table. What a code means for the strings is the decoder's part.
+class TCodeReader {
+ public:
+  enum TKind {
+    kFirst,  // the first code after a clear (or the start): a single byte, adds no entry
+    kCode,   // a code up to the next free code: the decoder adds an entry, then Grow()
+    kDone,   // decoding ends with `result`
+  };
+  TCodeReader(const uint8_t* data, size_t size, int minCodeSize)
+      : clear(1u << minCodeSize), firstFree(clear + 2), bits_(data, size), m_(minCodeSize) {
     Reset();
   }
-  void Reset() {
-    width = m + 1;
-    limit = 1u << width;
-    next = firstFree;
-    full = false;
+
+  TKind Next(uint32_t& code, TGIFLZWEnd& result) {
+    for (;;) {
+      if (!bits_.Has(width_)) {
+        result = TGIFLZWEnd::DataUsedUp;
+        return kDone;
+      }
+      code = bits_.Take(width_);
+      if (code == clear) {
+        // Further clear codes are skipped.
+        Reset();
+        expectFirst_ = afterClear_ = true;
+        continue;
+      }
+      if (code == clear + 1) {
+        // The end code; right after a clear it must end the data.
+        result = afterClear_ && bits_.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
+        return kDone;
+      }
+      afterClear_ = false;
+      if (expectFirst_) {
+        if (code >= next) code = 0;
+        expectFirst_ = false;
+        return kFirst;
+      }
+      if (full_) {
+        // A full table must be followed by a clear code.
+        result = bits_.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
+        return kDone;
+      }
+      if (code > next) {
+        result = TGIFLZWEnd::Failed;
+        return kDone;
+      }
+      return kCode;
+    }
   }
   // After an entry was added.
   void Grow() {
     ++next;
-    if (next == limit) {
-      if (width < kMaxWidth) {
-        ++width;
-        limit <<= 1;
+    if (next == limit_) {
+      if (width_ < kMaxWidth) {
+        ++width_;
+        limit_ <<= 1;
       } else {
-        full = true;
+        full_ = true;
       }
     }
   }
-  const int m;
-  const uint32_t clear, endCode, firstFree;
-  int width = 0;
-  uint32_t limit = 0, next = 0;
-  bool full = false;
+
+  const uint32_t clear, firstFree;
+  uint32_t next = 0;  // the next free code
+
+ private:
+  void Reset() {
+    width_ = m_ + 1;
+    limit_ = 1u << width_;
+    next = firstFree;
+    full_ = false;
+  }
+
+  TBitReader bits_;
+  const int m_;
+  int width_ = 0;
+  uint32_t limit_ = 0;
+  bool full_ = false, expectFirst_ = true, afterClear_ = false;
 };
 
 // Where decoded bytes go: into out until outSize, then nowhere.
@@ -139,75 +189,51 @@ TGIFLZWEnd GIFLZWDecode(const uint8_t* data, size_t size, int minCodeSize, uint8
                         size_t outSize, size_t* produced) {
   *produced = 0;
   if (minCodeSize < 2 || minCodeSize > 9) return TGIFLZWEnd::Failed;
-  TCodeState s(minCodeSize);
+  TCodeReader codes(data, size, minCodeSize);
   // Per code: where its string stands in the output, its length and its first byte.
   std::unique_ptr<size_t[]> pos(new size_t[kTableSize]);
   std::unique_ptr<uint32_t[]> len(new uint32_t[kTableSize]);
   uint8_t first[kTableSize];
-  for (uint32_t c = 0; c < s.clear; ++c) first[c] = static_cast<uint8_t>(c);
+  for (uint32_t c = 0; c < codes.clear; ++c) first[c] = static_cast<uint8_t>(c);
   TOutput o(out, outSize);
-  TBitReader bits(data, size);
-  bool expectFirst = true, afterClear = false;
-  uint32_t prev = 0, prevLen = 0;
+  uint32_t prev = 0, prevLen = 0, code = 0;
   size_t prevPos = 0;
-  TGIFLZWEnd result;
+  TGIFLZWEnd result = TGIFLZWEnd::Stopped;
   for (;;) {
-    if (!bits.Has(s.width)) {
-      result = TGIFLZWEnd::DataUsedUp;
-      break;
-    }
-    uint32_t code = bits.Take(s.width);
-    if (code == s.clear) {
-      s.Reset();
-      expectFirst = afterClear = true;
-      continue;
-    }
-    if (code == s.endCode) {
-      result = afterClear && bits.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
-      break;
-    }
-    afterClear = false;
-    if (expectFirst) {
-      if (code >= s.next) code = 0;
-      prevPos = o.Written();
-      prevLen = 1;
+    const TCodeReader::TKind kind = codes.Next(code, result);
+    if (kind == TCodeReader::kDone) break;
+    const size_t here = o.Written();
+    if (kind == TCodeReader::kFirst) {
       o.Byte(static_cast<uint8_t>(code));
       prev = code;
-      expectFirst = false;
+      prevPos = here;
+      prevLen = 1;
       continue;
     }
-    if (s.full) {
-      result = bits.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
-      break;
-    }
-    const size_t here = o.Written();
     uint32_t codeLen;
-    if (code < s.next) {
-      codeLen = code < s.clear ? 1 : len[code];
+    if (code < codes.next) {
+      codeLen = code < codes.clear ? 1 : len[code];
       if (!o.Dropping()) {
-        if (code < s.clear)
+        if (code < codes.clear)
           o.Byte(static_cast<uint8_t>(code));
         else
           o.Copy(pos[code], codeLen);
       }
-      first[s.next] = first[prev];
-    } else if (code == s.next) {
-      // The previous string followed by its own first byte.
+    } else {
+      // The next free code: the previous string followed by its own first byte.
       codeLen = prevLen + 1;
       if (!o.Dropping()) {
         o.Copy(prevPos, prevLen);
         o.Byte(first[prev]);
       }
-      first[s.next] = first[prev];
-    } else {
-      result = TGIFLZWEnd::Failed;
-      break;
     }
-    // The new entry is the previous string plus this string's first byte: it stands in the
-    // output where the previous string was written.
-    pos[s.next] = prevPos;
-    len[s.next] = prevLen + 1;
-    s.Grow();
+    // The new entry is the previous string plus this string's first byte (which is the
+    // previous string's when the code is the new entry itself): it stands in the output
+    // where the previous string was written.
+    first[codes.next] = first[prev];
+    pos[codes.next] = prevPos;
+    len[codes.next] = prevLen + 1;
+    codes.Grow();
     prev = code;
     prevPos = here;
     prevLen = codeLen;
@@ -220,7 +246,7 @@ TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSi
                                  size_t outSize, size_t* produced) {
   *produced = 0;
   if (minCodeSize < 2 || minCodeSize > 9) return TGIFLZWEnd::Failed;
-  TCodeState s(minCodeSize);
+  TCodeReader codes(data, size, minCodeSize);
   std::vector<uint16_t> prefix(kTableSize, 0);
   std::vector<uint8_t> suffix(kTableSize, 0);
   std::vector<uint8_t> stack;
@@ -231,61 +257,34 @@ TGIFLZWEnd GIFLZWDecodeReference(const uint8_t* data, size_t size, int minCodeSi
   // The string of a code, last byte first, on the stack.
   auto unwind = [&](uint32_t code) {
     stack.clear();
-    while (code >= s.clear) {
+    while (code >= codes.clear) {
       stack.push_back(suffix[code]);
       code = prefix[code];
     }
     stack.push_back(static_cast<uint8_t>(code));
   };
-  TBitReader bits(data, size);
-  bool expectFirst = true, afterClear = false;
-  uint32_t prev = 0;
+  uint32_t prev = 0, code = 0;
+  TGIFLZWEnd result = TGIFLZWEnd::Stopped;
   for (;;) {
-    if (!bits.Has(s.width)) {
-      *produced = written;
-      return TGIFLZWEnd::DataUsedUp;
-    }
-    uint32_t code = bits.Take(s.width);
-    if (code == s.clear) {
-      s.Reset();
-      expectFirst = afterClear = true;
-      continue;
-    }
-    if (code == s.endCode) {
-      *produced = written;
-      return afterClear && bits.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
-    }
-    afterClear = false;
-    if (expectFirst) {
-      if (code >= s.next) code = 0;
+    const TCodeReader::TKind kind = codes.Next(code, result);
+    if (kind == TCodeReader::kDone) break;
+    if (kind == TCodeReader::kFirst) {
       put(static_cast<uint8_t>(code));
       prev = code;
-      expectFirst = false;
       continue;
     }
-    if (s.full) {
-      *produced = written;
-      return bits.DataLeft() ? TGIFLZWEnd::Failed : TGIFLZWEnd::Stopped;
-    }
-    uint8_t firstByte;
-    if (code < s.next) {
-      unwind(code);
-      firstByte = stack.back();
-      for (size_t i = stack.size(); i-- > 0;) put(stack[i]);
-    } else if (code == s.next) {
-      unwind(prev);
-      firstByte = stack.back();
-      for (size_t i = stack.size(); i-- > 0;) put(stack[i]);
-      put(firstByte);
-    } else {
-      *produced = written;
-      return TGIFLZWEnd::Failed;
-    }
-    prefix[s.next] = static_cast<uint16_t>(prev);
-    suffix[s.next] = firstByte;
-    s.Grow();
+    const bool isNew = code == codes.next;
+    unwind(isNew ? prev : code);
+    const uint8_t firstByte = stack.back();
+    for (size_t i = stack.size(); i-- > 0;) put(stack[i]);
+    if (isNew) put(firstByte);
+    prefix[codes.next] = static_cast<uint16_t>(prev);
+    suffix[codes.next] = firstByte;
+    codes.Grow();
     prev = code;
   }
+  *produced = written;
+  return result;
 }
 
 int32_t GIFInterlacedRow(int32_t i, int32_t height) {
