@@ -188,7 +188,8 @@ TQVGIFComposer::TOutcome TQVGIFComposer::Compose(TStream& stream, const TGIFFile
     } else {
       frame.SwitchTo(&single);
     }
-    if (count > 0) progress.Report(static_cast<int32_t>(int64_t{i} * 100 / count));
+    // Frame 0 alone has reported its own progress.
+    if (count > 0 && wanted > 0) progress.Report(static_cast<int32_t>(int64_t{i} * 100 / count));
     // Without a map the frame count is known once frame 0 is read.
     if (map == nullptr && i >= std::min(wanted, count - 1)) break;
   }

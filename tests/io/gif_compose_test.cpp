@@ -272,6 +272,56 @@ TEST(GifCompose, NativeFormatsComeBackAfterComposition) {
   EXPECT_EQ(static_cast<const uint8_t*>(native.bitmap->Scanline(1))[1], G);
 }
 
+TEST(GifCompose, ProgressCountsFramesOrTheOneFrameRead) {
+  const std::vector<uint8_t> bytes = Disposals().Build();
+  // Frame 3: after each frame composed; frame 0: the frame read's own steps. The load's end
+  // reports 100 in either case.
+  for (const auto& [index, expected] : std::vector<std::pair<int32_t, std::vector<int32_t>>>{
+           {3, {0, 20, 40, 60, 100}}, {0, {0, 30, 70, 100, 100}}}) {
+    TQVBitmap shown;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&shown);
+    std::vector<int32_t> seen;
+    io.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
+    TMemoryStream stream(bytes);
+    LoadGifInto(io, stream, {.index = index});
+    EXPECT_EQ(seen, expected) << "frame " << index;
+  }
+}
+
+TEST(GifCompose, LoadsThroughTheComponentsRoads) {
+  iotest::TTempDir dir;
+  const std::vector<uint8_t> bytes = Disposals().Build();
+  TQVBitmap shown;
+  TQuorvexIO io;
+  io.SetAttachedQVBitmap(&shown);
+  io.Params().SetImageIndex(1);
+  // By extension, and by content under another name.
+  for (const char* name : {"anim.gif", "anim.png", "anim"}) {
+    shown.FreeImage(true);
+    ASSERT_TRUE(io.LoadFromFile(dir.Write(name, bytes), true)) << name;
+    EXPECT_EQ(io.Params().FileType, ioGIF) << name;
+    EXPECT_EQ(io.Params().FileName, dir.Path() + "/" + name);
+    EXPECT_EQ(Grid(shown), (std::vector<std::string>{"RRRR", "RGGR", "RGGR", "RRRR"})) << name;
+  }
+  // The header alone: frame count and frame 0's size, no pixels.
+  shown.FreeImage(true);
+  io.Params().SetImageIndex(0);
+  ASSERT_TRUE(io.ParamsFromFile(dir.Path() + "/anim.gif", ioGIF));
+  EXPECT_EQ(io.Params().ImageCount(), 5);
+  EXPECT_EQ(io.Params().Width, 4);
+  EXPECT_TRUE(shown.IsEmpty());
+  // A stream read from where it stands.
+  std::vector<uint8_t> padded(7, 0xEE);
+  padded.insert(padded.end(), bytes.begin(), bytes.end());
+  TMemoryStream stream(padded);
+  stream.SetPosition(7);
+  io.Params().SetImageIndex(2);
+  ASSERT_TRUE(io.LoadFromStream(stream, ioGIF));
+  EXPECT_EQ(Grid(shown), (std::vector<std::string>{"RRRR", "RGGR", "RGBB", "RRBB"}));
+  EXPECT_TRUE(io.Params().FileName.empty());
+}
+
 // A random animation: frames of random size and place (some past the screen), local
 // tables, transparency and every disposal.
 std::vector<uint8_t> RandomAnimation(std::mt19937& rng, int frames) {
