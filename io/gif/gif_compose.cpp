@@ -231,6 +231,7 @@ int32_t TQVGIFComposer::Read(TStream& stream, TIOParams& params, TProgressRec& p
     Forget();
     throw;
   }
-  if (progress.IsAborting()) Forget();
+  // Nothing follows the last frame: what was kept for the next one would only take memory.
+  if (progress.IsAborting() || (composed_ >= 0 && composed_ >= count - 1)) Forget();
   return count;
 }
