@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool limited = [] {
     QVReaderLimits().MaxBitmapBytes = int64_t{48} << 20;
     QVReaderLimits().MaxDimension = 16384;
-    QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
+    QVReaderLimits().ShortDataSlack = int64_t{256} << 10;
     return true;
   }();
   (void)limited;

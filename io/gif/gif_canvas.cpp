@@ -109,29 +109,37 @@ bool TGIFCanvas::CopyTo(TQVBitmap& out, TQVPixelFormat format, const TRGB* palet
                         int32_t paletteCount) {
   const int32_t width = canvas_.Width(), height = canvas_.Height();
   if (format == qv8p) {
-    // Every colour must be one of the palette's; the first entry of a colour wins.
+    // The frame's palette, with the other colours of the canvas (previous frames' tables,
+    // the background) in the entries it leaves free; the first entry of a colour wins.
+    TRGB colours[256];
+    int32_t used = std::min(paletteCount, 256);
     std::unordered_map<uint32_t, uint8_t> index;
-    for (int32_t i = std::min(paletteCount, 256) - 1; i >= 0; --i)
-      index[uint32_t{palette[i].r} << 16 | uint32_t{palette[i].g} << 8 | palette[i].b] =
-          static_cast<uint8_t>(i);
+    auto key = [](const TRGB& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; };
+    for (int32_t i = 0; i < 256; ++i) colours[i] = palette[i];
+    for (int32_t i = used - 1; i >= 0; --i) index[key(palette[i])] = static_cast<uint8_t>(i);
     if (!out.Allocate(width, height, qv8p)) return false;
-    bool exact = true;
-    for (int32_t y = 0; y < height && exact; ++y) {
+    bool fits = true;
+    for (int32_t y = 0; y < height && fits; ++y) {
       const TRGB* in = static_cast<const TRGB*>(canvas_.Scanline(y));
       uint8_t* row = static_cast<uint8_t*>(out.Scanline(y));
       for (int32_t x = 0; x < width; ++x) {
-        const auto found = index.find(uint32_t{in[x].r} << 16 | uint32_t{in[x].g} << 8 | in[x].b);
+        auto found = index.find(key(in[x]));
         if (found == index.end()) {
-          exact = false;
-          break;
+          if (used == 256) {
+            fits = false;
+            break;
+          }
+          colours[used] = in[x];
+          found = index.emplace(key(in[x]), static_cast<uint8_t>(used++)).first;
         }
         row[x] = found->second;
       }
     }
-    if (exact) {
-      for (int32_t i = 0; i < 256; ++i) out.SetPalette(i, palette[i]);
-      out.SetPaletteUsed(paletteCount);
+    if (fits) {
+      for (int32_t i = 0; i < 256; ++i) out.SetPalette(i, colours[i]);
+      out.SetPaletteUsed(used);
     } else {
+      // More than 256 colours: quantized.
       out.Assign(&canvas_);
       out.ConvertToPixelFormat(qv8p);
       if (TQVBitmap* alpha = out.AlphaChannelOpt()) alpha->SyncFull();

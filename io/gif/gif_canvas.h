@@ -24,8 +24,8 @@ class TGIFCanvas {
             int32_t height, const TRGB& background);
   // Copies the canvas, with its alpha channel, into out in the given format: qv24RGB as it
   // is; qv1g with black below grey 128 and white from it (black and white frames keep every
-  // pixel); qv8p through the palette when every colour of the canvas is in it, otherwise
-  // quantized. False when out cannot be allocated.
+  // pixel); qv8p with the frame's palette, the canvas's other colours added in the entries
+  // it leaves free, quantized only past 256 colours. False when out cannot be allocated.
   bool CopyTo(TQVBitmap& out, TQVPixelFormat format, const TRGB* palette, int32_t paletteCount);
 
   TQVBitmap& Bitmap() { return canvas_; }

@@ -270,6 +270,20 @@ TEST(GifCompose, NativeFormatsComeBackAfterComposition) {
   EXPECT_EQ(native.bitmap->PixelFormat(), qv8p);
   EXPECT_EQ(Grid(*native.bitmap), (std::vector<std::string>{"RRRR", "RGGR", "RGBB", "RRBB"}));
   EXPECT_EQ(static_cast<const uint8_t*>(native.bitmap->Scanline(1))[1], G);
+
+  // A frame with a table of its own over earlier frames: their colours join its palette.
+  TGifFile mixed;
+  mixed.width = 3;
+  mixed.globalTable = kTable;
+  mixed.frames.push_back(Solid(0, 0, 3, 1, R, 1));
+  TGifFrame local = Solid(1, 0, 1, 1, 0, 1);
+  local.localTable = {255, 255, 255, 0, 0, 255};
+  mixed.frames.push_back(local);
+  const TGifLoad both = LoadGifBytes(mixed.Build(), {.index = 1, .native = true});
+  ASSERT_EQ(both.bitmap->PixelFormat(), qv8p);
+  EXPECT_EQ(Grid(*both.bitmap), (std::vector<std::string>{"RWR"}));
+  EXPECT_EQ(both.bitmap->Palette(0), CreateRGB(255, 255, 255)) << "the frame's own table first";
+  EXPECT_EQ(both.bitmap->PaletteUsed(), 3);
 }
 
 TEST(GifCompose, ProgressCountsFramesOrTheOneFrameRead) {
