@@ -173,8 +173,12 @@ TQVGIFComposer::TOutcome TQVGIFComposer::Compose(TStream& stream, const TGIFFile
     if (count >= 2) {
       const int32_t width = std::max(params.GIF_WinWidth, frame.IsEmpty() ? 0 : frame.Width());
       const int32_t height = std::max(params.GIF_WinHeight, frame.IsEmpty() ? 0 : frame.Height());
-      if (!QVGuardImageSize(width, height, 24, stream.Size(), kGIFLZWMaxExpansion * 3, progress,
-                            "GIF"))
+      // The canvas only grows: what it will be must fit what the file can fill.
+      TQVBitmap& canvas = canvas_.Bitmap();
+      const int32_t grownWidth = canvas.IsEmpty() ? width : std::max(width, canvas.Width());
+      const int32_t grownHeight = canvas.IsEmpty() ? height : std::max(height, canvas.Height());
+      if (!QVGuardImageSize(grownWidth, grownHeight, 24, stream.Size(), kGIFLZWMaxExpansion * 3,
+                            progress, "GIF"))
         return TOutcome::Done;
       if (!canvas_.Draw(frame, params.GIF_XPos, params.GIF_YPos, params.GIF_Action, width, height,
                         params.GIF_Background)) {

@@ -226,6 +226,19 @@ TEST(GifCompose, FilesWithoutPixelsShowAnEmptyScreenOrFail) {
   const TGifLoad none = LoadGifBytes(nothing.Build());
   EXPECT_FALSE(none.loaded);
   EXPECT_EQ(none.result, -1);
+  // A canvas grown by a frame wide and one high, beyond what a small file can fill: refused.
+  TGifFile grown = noFrames;
+  grown.frames.push_back(Solid(0, 0, 20000, 1, R, 1));
+  grown.frames.push_back(Solid(0, 0, 1, 20000, R, 1));
+  for (TGifFrame& f : grown.frames) {
+    f.rawData = true;
+    f.data = GifPackCodes({{8, 4}, {1, 4}, {9, 4}});
+  }
+  const std::vector<uint8_t> grownBytes = grown.Build();
+  EXPECT_TRUE(LoadGifBytes(grownBytes, {0}).loaded) << "20000 x 2 is allowed";
+  const TGifLoad tall = LoadGifBytes(grownBytes, {1});
+  EXPECT_FALSE(tall.loaded);
+  EXPECT_NE(tall.error.find("1144 MB"), std::string::npos) << "20000 x 20000 x 3 bytes: " << tall.error;
   // A screen of 65535 x 65535 and no frame: refused, not allocated.
   TGifFile huge = nothing;
   huge.width = huge.height = 65535;
