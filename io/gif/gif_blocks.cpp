@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint8_t kExtension = 0x21, kDescriptor = 0x2C, kTrailer = 0x3B;
 constexpr uint8_t kControlLabel = 0xF9, kCommentLabel = 0xFE;
+constexpr int32_t kMaxComments = 65536;
 
 uint16_t LE16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -52,6 +53,23 @@ bool GIFReadHeader(TStream& stream, TGIFHeader& header) {
   return true;
 }
 
+bool GIFReadDescriptor(TStream& stream, TGIFDescriptor& descriptor) {
+  uint8_t d[9];
+  if (stream.Read(d, 9) != 9) return false;
+  descriptor = TGIFDescriptor{};
+  descriptor.left = LE16(d);
+  descriptor.top = LE16(d + 2);
+  descriptor.width = LE16(d + 4);
+  descriptor.height = LE16(d + 6);
+  descriptor.interlaced = (d[8] & 0x40) != 0;
+  descriptor.sizeBits = (d[8] & 7) + 1;
+  if (d[8] & 0x80) {
+    descriptor.localBits = descriptor.sizeBits;
+    descriptor.localTable = ReadTable(stream, descriptor.localBits);
+  }
+  return true;
+}
+
 void GIFSkipImageData(TStream& stream) {
   stream.Seek(1, TSeekOrigin::soCurrent);
   SkipSubBlocks(stream);
@@ -59,7 +77,7 @@ void GIFSkipImageData(TStream& stream) {
 
 int32_t GIFWalkBlocks(TStream& stream, TGIFWalkEvents& events, TProgressRec& progress,
                       bool* irregular) {
-  int32_t frame = 0;
+  int32_t frame = 0, comments = 0;
   uint8_t byte = 0;
   while (!progress.IsAborting()) {
     // The end of the stream counts as the trailer.
@@ -90,26 +108,20 @@ int32_t GIFWalkBlocks(TStream& stream, TGIFWalkEvents& events, TProgressRec& pro
         while (stream.Read(&length, 1) == 1 && length != 0) {
           const int64_t got = stream.Read(text, length);
           const size_t n = strnlen(text, static_cast<size_t>(got > 0 ? got : 0));
-          if (n > 0) events.Comment(std::string(text, n));
+          // A file of nothing but tiny comments would otherwise cost far more memory than
+          // its own size.
+          if (n > 0 && comments < kMaxComments) {
+            events.Comment(std::string(text, n));
+            ++comments;
+          }
         }
       } else {
         SkipSubBlocks(stream);
       }
     } else if (byte == kDescriptor) {
       const int64_t descriptorPos = stream.Position() - 1;
-      uint8_t d[9];
-      if (stream.Read(d, 9) != 9) break;
       TGIFDescriptor descriptor;
-      descriptor.left = LE16(d);
-      descriptor.top = LE16(d + 2);
-      descriptor.width = LE16(d + 4);
-      descriptor.height = LE16(d + 6);
-      descriptor.interlaced = (d[8] & 0x40) != 0;
-      descriptor.sizeBits = (d[8] & 7) + 1;
-      if (d[8] & 0x80) {
-        descriptor.localBits = descriptor.sizeBits;
-        descriptor.localTable = ReadTable(stream, descriptor.localBits);
-      }
+      if (!GIFReadDescriptor(stream, descriptor)) break;
       if (!events.Frame(frame, descriptorPos, descriptor)) GIFSkipImageData(stream);
       ++frame;
     }

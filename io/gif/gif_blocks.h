@@ -52,7 +52,8 @@ class TGIFWalkEvents {
   // is read as such (otherwise its sub-blocks are skipped like any other extension's).
   virtual bool WantsControl(int32_t frame) = 0;
   virtual void Control(int32_t frame, const TGIFControl& control) = 0;
-  // The text of a comment sub-block, up to its first zero byte, when not empty.
+  // The text of a comment sub-block, up to its first zero byte, when not empty (the first
+  // 65536 of them).
   virtual void Comment(std::string text) = 0;
   // At an image descriptor, the stream just after its local table (at the minimum code
   // size byte). Returns true when it read the image data itself; otherwise the walk skips
@@ -67,6 +68,10 @@ class TGIFWalkEvents {
 // reading it as such and skipping it would leave the stream at different places.
 int32_t GIFWalkBlocks(TStream& stream, TGIFWalkEvents& events, TProgressRec& progress,
                       bool* irregular = nullptr);
+
+// Reads the 9 bytes of an image descriptor (after its 0x2C) and its local table; false when
+// the stream ends within the 9 bytes.
+bool GIFReadDescriptor(TStream& stream, TGIFDescriptor& descriptor);
 
 // Skips the minimum code size byte and the data sub-blocks of an image.
 void GIFSkipImageData(TStream& stream);

@@ -8,15 +8,17 @@
 
 namespace {
 
-// Bytes [from, to) of the stream; the position is left at `to`.
-std::vector<uint8_t> BytesBetween(TStream& stream, int64_t from, int64_t to) {
+// FNV-1a of the bytes [from, to) of the stream; the position is left at `to`.
+uint64_t HashBetween(TStream& stream, int64_t from, int64_t to) {
   std::vector<uint8_t> bytes(static_cast<size_t>(to > from ? to - from : 0));
   stream.SetPosition(from);
-  if (!bytes.empty())
-    bytes.resize(static_cast<size_t>(
-        std::max<int64_t>(0, stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())))));
+  const int64_t got =
+      bytes.empty() ? 0 : stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()));
+  uint64_t hash = 0xcbf29ce484222325ULL ^ static_cast<uint64_t>(got);
+  for (int64_t i = 0; i < got; ++i)
+    hash = (hash ^ bytes[static_cast<size_t>(i)]) * 0x100000001b3ULL;
   stream.SetPosition(to);
-  return bytes;
+  return hash;
 }
 
 class TMapEvents : public TGIFWalkEvents {
@@ -30,12 +32,12 @@ class TMapEvents : public TGIFWalkEvents {
     map_.controls[static_cast<size_t>(frame)] = control;
   }
   void Comment(std::string text) override { map_.comments.push_back(std::move(text)); }
-  bool Frame(int32_t, int64_t descriptorPos, const TGIFDescriptor& descriptor) override {
+  bool Frame(int32_t, int64_t descriptorPos, const TGIFDescriptor&) override {
     TGIFFrameEntry entry;
     entry.descriptorPos = descriptorPos;
-    entry.descriptorBytes = BytesBetween(stream_, descriptorPos, stream_.Position());
-    entry.descriptor = descriptor;
-    map_.frames.push_back(std::move(entry));
+    entry.dataPos = stream_.Position();
+    entry.bytesHash = HashBetween(stream_, descriptorPos, entry.dataPos);
+    map_.frames.push_back(entry);
     return false;
   }
 
@@ -49,28 +51,25 @@ class TMapEvents : public TGIFWalkEvents {
 void GIFScanFile(TStream& source, TGIFFileMap& map) {
   map = TGIFFileMap{};
   TQVBufferedReadStream stream(source, 65536, false);
-  const int64_t start = stream.Position();
-  if (!GIFReadHeader(stream, map.header)) return;
-  const int64_t afterHeader = stream.Position();
-  map.headerBytes = BytesBetween(stream, start, afterHeader);
-  if (afterHeader >= stream.Size()) return;
+  if (!GIFReadHeader(stream, map.header) || stream.Position() >= stream.Size()) return;
   TQVStandaloneProgress walk;
   bool irregular = false;
   TMapEvents events(stream, map);
   const int32_t frames = GIFWalkBlocks(stream, events, walk.rec, &irregular);
   map.controls.resize(static_cast<size_t>(frames) + 1);
-  map.usable = !irregular && frames == static_cast<int32_t>(map.frames.size());
+  map.usable = !irregular;
 }
 
 bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index, TIOParams& params,
                         TProgressRec& progress, bool preview, TQVBitmap& bitmap,
                         std::unique_ptr<TQVMask>& mask) {
   const bool inFile = index >= 0 && static_cast<size_t>(index) < map.frames.size();
+  TGIFDescriptor descriptor;
   if (inFile) {
     const TGIFFrameEntry& entry = map.frames[static_cast<size_t>(index)];
-    const int64_t dataPos =
-        entry.descriptorPos + static_cast<int64_t>(entry.descriptorBytes.size());
-    if (BytesBetween(stream, entry.descriptorPos, dataPos) != entry.descriptorBytes) return false;
+    if (HashBetween(stream, entry.descriptorPos, entry.dataPos) != entry.bytesHash) return false;
+    stream.SetPosition(entry.descriptorPos + 1);
+    if (!GIFReadDescriptor(stream, descriptor) || stream.Position() != entry.dataPos) return false;
   }
   if (!progress.Report(0)) return true;
   GIFControlToParams(TGIFControl{}, params);
@@ -83,8 +82,8 @@ bool GIFReadMappedFrame(TStream& stream, const TGIFFileMap& map, int32_t index, 
     GIFControlToParams(control, params);
   }
   if (inFile)
-    GIFReadFrame(stream, map.header, map.frames[static_cast<size_t>(index)].descriptor, control,
-                 params, progress, preview, bitmap, mask, false);
+    GIFReadFrame(stream, map.header, descriptor, control, params, progress, preview, bitmap, mask,
+                 false);
   params.SetImageCount(static_cast<int32_t>(map.frames.size()));
   if (!progress.IsAborting()) progress.Report(100);
   return true;

@@ -16,9 +16,9 @@
 class TStream;
 
 struct TGIFFrameEntry {
-  int64_t descriptorPos = 0;             // the 0x2C byte
-  std::vector<uint8_t> descriptorBytes;  // from there to the image data (local table included)
-  TGIFDescriptor descriptor;
+  int64_t descriptorPos = 0;  // the 0x2C byte
+  int64_t dataPos = 0;        // the minimum code size byte, after the local table
+  uint64_t bytesHash = 0;     // of the bytes in between, to notice a file that changed
 };
 
 struct TGIFFileMap {
@@ -26,7 +26,6 @@ struct TGIFFileMap {
   // control extensions read and skip alike.
   bool usable = false;
   TGIFHeader header;
-  std::vector<uint8_t> headerBytes;  // the 13 header bytes and the global table
   std::vector<TGIFFrameEntry> frames;
   // The control fields met while n frames had been counted, for n = 0 .. frames.size().
   std::vector<TGIFControl> controls;

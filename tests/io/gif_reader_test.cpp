@@ -336,6 +336,22 @@ TEST(GifReader, BadFilesFailCleanlyOrShowWhatTheyHold) {
   }
 }
 
+TEST(GifReader, CommentsAreListedUpToALimit) {
+  // One comment of 70000 one-letter sub-blocks: each is an entry, the first 65536 kept.
+  std::vector<uint8_t> bytes = Small().Build();
+  std::vector<uint8_t> comment{0x21, 0xFE};
+  for (int i = 0; i < 70000; ++i)
+    comment.insert(comment.end(), {1, static_cast<uint8_t>('a' + i % 26)});
+  comment.push_back(0);
+  bytes.insert(bytes.begin() + 13 + 12, comment.begin(), comment.end());
+  TGifRead r;
+  ReadGif(bytes, r);
+  ASSERT_FALSE(r.aborted) << r.error;
+  ASSERT_EQ(r.params.GIF_Comments.size(), 65536u);
+  EXPECT_EQ(r.params.GIF_Comments[27], "b");
+  EXPECT_EQ(r.frames, 1);
+}
+
 TEST(GifReader, ShortDataLeavesTheRestAtIndexZero) {
   TGifFile file = Small();
   file.frames[0].rawData = true;
