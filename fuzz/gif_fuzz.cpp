@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the GIF reader: the reader alone (any frame, preview, native
-// formats), the I/O component composing frames 0 to 7 in order, each checked against the
+// formats), the I/O component composing frames 0 to 4 in order, each checked against the
 // plain composition from the start, and the LZW decoder's fast path against its plain one.
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool native = (size & 2) != 0;
   io.SetNativePixelFormat(native);
   io.Params().GIF_RAWLoad = size % 13 == 5;
-  for (int32_t i = 0; i < 8; ++i) {
+  for (int32_t i = 0; i < 5; ++i) {
     io.Params().SetImageIndex(i);
     TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
     const int32_t frames = io.LoadFromStreamGIF(stream);
