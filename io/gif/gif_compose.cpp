@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "io/gif/gif_frame_pixels.h"
@@ -14,16 +15,20 @@
 
 namespace {
 
-constexpr int64_t kSampleBytes = 65536;
+constexpr int64_t kSampleBytes = 16384;
 
-// FNV-1a over a stretch of the stream.
+// A stretch of the stream hashed eight bytes at a time (multiply, xor, rotate).
 uint64_t HashBytes(TStream& stream, int64_t from, int64_t count, uint64_t hash) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(count, 0)));
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(count, 0)) + 8, 0);
   stream.SetPosition(from);
-  const int64_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), count);
-  for (int64_t i = 0; i < got; ++i)
-    hash = (hash ^ bytes[static_cast<size_t>(i)]) * 0x100000001b3ULL;
-  return hash;
+  const int64_t got = count > 0 ? stream.Read(bytes.data(), count) : 0;
+  for (int64_t i = 0; i < got; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+  }
+  return hash ^ static_cast<uint64_t>(got);
 }
 
 // The frame's palette (256 entries, black past the table) and the format it is read in,
