@@ -3,11 +3,13 @@
 
   1. one 6000 x 4000 frame of 256 colours (a photograph-like picture) decoded to 24-bit
      pixels: our loader (bench_gif, the window's road from the file), Pillow's open + load +
-     convert("RGB"), and giflib's gif2rgb writing its RGB output to /dev/null;
+     convert("RGB"), OpenCV's VideoCapture reading the one frame (its imread has no GIF
+     decoder before 4.11), and giflib's gif2rgb writing its RGB output to /dev/null;
   2. frame 299 of a 300-frame 480 x 270 animation as a player shows it: our loader from a
      fresh component, Pillow's open + seek(299) + convert("RGBA");
   3. every frame of that animation in order: our loader through one component, Pillow
-     seeking through the frames, each converted to RGBA.
+     seeking through the frames, each converted to RGBA, and OpenCV's VideoCapture reading
+     them (composed, as BGR without alpha).
 
 All run on one thread; figures are the best of several runs, in wall and CPU time (the CPU
 time of the timing thread for ours and Pillow, of the child process for gif2rgb). Ratios are
@@ -118,6 +120,23 @@ def main():
                 ("Pillow seek each+RGBA", best_of_both(pillow_walk, runs)),
             ]),
         ]
+        try:
+            import cv2
+        except ImportError:
+            cv2 = None
+        if cv2 is not None and cv2.VideoCapture(photo).isOpened():
+            cv2.setNumThreads(1)
+
+            def opencv_read_all(path):
+                capture = cv2.VideoCapture(path)
+                count = 0
+                while capture.read()[0]:
+                    count += 1
+                capture.release()
+                return count
+
+            rows[0][1].append(("OpenCV VideoCapture", best_of_both(lambda: opencv_read_all(photo), runs)))
+            rows[2][1].append(("OpenCV VideoCapture (BGR)", best_of_both(lambda: opencv_read_all(anim), runs)))
         if shutil.which("gif2rgb"):
             rows[0][1].append(("giflib gif2rgb -1", child_best(["gif2rgb", "-1", "-o", os.devnull, photo], runs)))
         photo_mb = os.path.getsize(photo) / 1e6

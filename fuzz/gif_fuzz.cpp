@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/reader_fuzz_support.h"
 #include "io/gif/gif_compose.h"
 #include "io/gif/gif_lzw.h"
 #include "io/gif/read_gif.h"
@@ -14,14 +15,10 @@
 
 namespace {
 
+// Every row of the bitmap and of its alpha channel, so that a short allocation shows up.
 void Touch(TQVBitmap& bitmap) {
-  if (bitmap.IsEmpty()) return;
-  volatile uint8_t sink = 0;
-  for (int32_t y = 0; y < bitmap.Height(); ++y)
-    sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[0];
-  if (TQVBitmap* alpha = bitmap.AlphaChannelOpt())
-    for (int32_t y = 0; y < alpha->Height(); ++y)
-      sink = sink ^ static_cast<const uint8_t*>(alpha->Scanline(y))[0];
+  QVFuzzTouchRows(bitmap);
+  if (TQVBitmap* alpha = bitmap.AlphaChannelOpt()) QVFuzzTouchRows(*alpha);
 }
 
 // Rows of pixels and alpha, without padding.
