@@ -111,36 +111,25 @@ TEST(GifLzw, CodeRules) {
 }
 
 // A table filled to 4096 entries at m = 2: 4090 codes after the first.
-Codes FillTable() {
-  Codes codes{{4, 3}, {1, 3}};
-  int next = 6, width = 3;
-  while (next < 4096) {
-    codes.push_back({1, width});
-    ++next;
-    if (next == (1 << width) && width < 12) ++width;
-  }
-  return codes;
-}
-
 TEST(GifLzw, FullTableMustBeFollowedByAClearCode) {
-  Codes cleared = FillTable();
+  Codes cleared = GifFullTableCodes();
   cleared.insert(cleared.end(), {{4, 12}, {3, 3}, {5, 3}});
   const TDecoded ok = Decode(GifPackCodes(cleared), 2, 1 << 20);
   EXPECT_EQ(ok.end, TGIFLZWEnd::Stopped);
   EXPECT_EQ(ok.out.back(), 3);
 
   // Coding on without a clear code, with data left after it: rejected.
-  Codes noClear = FillTable();
+  Codes noClear = GifFullTableCodes();
   noClear.insert(noClear.end(), {{1, 12}, {1, 12}, {5, 12}});
   EXPECT_EQ(Decode(GifPackCodes(noClear), 2, 1 << 20).end, TGIFLZWEnd::Failed);
   EXPECT_EQ(Decode(GifPackCodes(noClear), 2, 1 << 20, true).end, TGIFLZWEnd::Failed);
 
   // The same code as the very last one: decoding just stops there.
-  Codes lastCode = FillTable();
+  Codes lastCode = GifFullTableCodes();
   lastCode.push_back({1, 12});
   const TDecoded stop = Decode(GifPackCodes(lastCode), 2, 1 << 20);
   EXPECT_EQ(stop.end, TGIFLZWEnd::Stopped);
-  const TDecoded full = Decode(GifPackCodes(FillTable()), 2, 1 << 20);
+  const TDecoded full = Decode(GifPackCodes(GifFullTableCodes()), 2, 1 << 20);
   EXPECT_EQ(stop.out, full.out) << "the code after a full table outputs nothing";
 }
 

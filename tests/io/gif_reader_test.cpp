@@ -314,6 +314,13 @@ TEST(GifReader, BadFilesFailCleanlyOrShowWhatTheyHold) {
          f.frames[0].data = GifPackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 3}});
        }),
        true, 0},
+      {"a full table coded on without a clear code", with([](TGifFile& f) {
+         auto codes = GifFullTableCodes();
+         codes.insert(codes.end(), {{1, 12}, {1, 12}, {5, 12}});
+         f.frames[0].rawData = true;
+         f.frames[0].data = GifPackCodes(codes);
+       }),
+       true, 0},
       {"minimum code size 12", with([](TGifFile& f) { f.frames[0].minCodeSize = 12; }), true, 0},
       {"65535 x 65535 from a few bytes", bomb, true, 0},
       {"endless extensions", endless, false, 1},

@@ -30,6 +30,19 @@ inline std::vector<uint8_t> GifPackCodes(const std::vector<std::pair<int, int>>&
   return out;
 }
 
+// Codes (code, width) of minimum code size 2 that fill the table: a clear code, index 1,
+// then index 1 again until the last entry (4095) is added, with the widths growing to 12.
+inline std::vector<std::pair<int, int>> GifFullTableCodes() {
+  std::vector<std::pair<int, int>> codes{{4, 3}, {1, 3}};
+  int next = 6, width = 3;
+  while (next < 4096) {
+    codes.push_back({1, width});
+    ++next;
+    if (next == (1 << width) && width < 12) ++width;
+  }
+  return codes;
+}
+
 // LZW data of indices: a clear code first, a clear code each time the table fills, the
 // end code last. The table is a dense child array (code x 256 next bytes), of which only
 // the entries set since the last clear are reset.
