@@ -44,7 +44,9 @@ int64_t RawFormLimit(const std::vector<uint8_t>& head, size_t available) {
 // Inflates a zlib stream. The output grows only as the data really decompresses and may not
 // outgrow what the raw form's own header allows, so neither a lying header nor a stream that
 // decompresses without end makes it allocate beyond what the image can need. A stream that
-// stops before its end is damaged.
+// stops before its end is damaged. Palette entries past the 256 a palette can hold are
+// inflated into scratch and dropped (the stored count becomes 256), so that a long palette
+// costs time, not memory.
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& block, int32_t layer) {
   const std::string name = "layer " + std::to_string(layer) + ": compressed bitmap";
   z_stream z{};
@@ -53,23 +55,49 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& block, int32_t layer) {
     z_stream& z;
     ~TEnd() { inflateEnd(&z); }
   } end{z};
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out, scratch;
   // Blocks are at most 4 GiB - 1 bytes (their size is 32-bit), which zlib takes in one go.
   z.next_in = const_cast<Bytef*>(block.data());
   z.avail_in = static_cast<uInt>(block.size());
+  constexpr size_t kCountEnd = 20, kKeptPalette = 256;
   int64_t limit = 0;
-  size_t produced = 0;
+  size_t produced = 0;    // bytes kept in out
+  uint64_t inflated = 0;  // bytes of the stored form, dropped ones included
+  uint64_t dropFrom = ~uint64_t{0}, dropTo = ~uint64_t{0};
   for (;;) {
-    const size_t want = std::min<size_t>(std::max<size_t>(65536, produced), std::numeric_limits<uInt>::max());
-    out.resize(produced + want);
-    z.next_out = out.data() + produced;
+    const bool dropping = inflated >= dropFrom && inflated < dropTo;
+    size_t want;
+    if (dropping) {
+      scratch.resize(65536);
+      want = static_cast<size_t>(std::min<uint64_t>(scratch.size(), dropTo - inflated));
+      z.next_out = scratch.data();
+    } else {
+      want = std::min<size_t>(std::max<size_t>(65536, produced), std::numeric_limits<uInt>::max());
+      // Stop at the palette count until it is known, and where dropping begins.
+      if (produced < kCountEnd) want = kCountEnd - produced;
+      else if (inflated < dropFrom) want = static_cast<size_t>(std::min<uint64_t>(want, dropFrom - inflated));
+      out.resize(produced + want);
+      z.next_out = out.data() + produced;
+    }
     z.avail_out = static_cast<uInt>(want);
     const int ret = inflate(&z, Z_NO_FLUSH);
-    produced = out.size() - z.avail_out;
+    const size_t got = want - z.avail_out;
+    inflated += got;
+    if (!dropping) produced += got;
     if (ret == Z_STREAM_END) break;
     if (ret == Z_BUF_ERROR || (ret == Z_OK && z.avail_in == 0 && z.avail_out != 0))
       TLayersInput::Damaged(name + " is cut short");
     if (ret != Z_OK) TLayersInput::Damaged(name + ": " + (z.msg ? std::string(z.msg) : "error " + std::to_string(ret)));
+    if (produced == kCountEnd && inflated == kCountEnd) {
+      int32_t count;
+      std::memcpy(&count, out.data() + 16, sizeof(count));
+      if (count > static_cast<int32_t>(kKeptPalette)) {
+        dropFrom = kCountEnd + 3 * kKeptPalette;
+        dropTo = kCountEnd + 3 * static_cast<uint64_t>(count);
+        const int32_t kept = kKeptPalette;
+        std::memcpy(out.data() + 16, &kept, sizeof(kept));
+      }
+    }
     if (limit == 0) limit = RawFormLimit(out, produced);
     if (limit < 0) TLayersInput::Damaged(name + " does not hold a bitmap");
     if (limit > 0 && static_cast<int64_t>(produced) > limit)

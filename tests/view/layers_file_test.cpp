@@ -476,6 +476,49 @@ TEST_F(LayersFileTest, DamagedFilesFailCleanly) {
   EXPECT_EQ(Stack(view), before);
 }
 
+// A layer bitmap stored by another writer with 300 palette entries for an 8-bit palette
+// image: the layer gets the first 256, and the rows and alpha after the longer palette, the
+// other layer too. A palette count the data cannot hold still fails cleanly.
+TEST_F(LayersFileTest, LongerStoredPaletteKeepsWhatThePaletteHolds) {
+  TQVBitmap paletted(9, 4, qv8p);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 9; ++x) paletted.SetPixels_qv8(x, y, static_cast<uint8_t>(x * 20 + y));
+  paletted.AlphaChannel()->SetPixels_qv8(8, 3, 77);
+  Bytes raw = RawForm(paletted);
+  Bytes palette;
+  for (int32_t i = 0; i < 300; ++i)
+    palette.insert(palette.end(), {static_cast<uint8_t>(i / 3), static_cast<uint8_t>(i), static_cast<uint8_t>(7)});
+  raw.erase(raw.begin() + 20, raw.begin() + 20 + 3 * 256);
+  raw.insert(raw.begin() + 20, palette.begin(), palette.end());
+  const int32_t count = 300;
+  std::memcpy(raw.data() + 16, &count, 4);
+  std::unique_ptr<TQVBitmap> other(Coded(6, 5, 9, true));
+  const Bytes otherRaw = RawForm(*other);
+  RawRecord r;
+  for (int32_t code : {-2, -1}) {
+    SCOPED_TRACE(code);
+    auto block = [code](const Bytes& b) { return SizedBlock(code == -1 ? Zlib(b) : b); };
+    TMemoryStream in(BuildFile(10, code, {r, r}, {block(raw), block(otherRaw)}));
+    ASSERT_TRUE(view.LayersLoadFromStream(&in));
+    ASSERT_EQ(view.LayersCount(), 2);
+    TQVBitmap* loaded = view.GetLayer(0)->Bitmap;
+    ASSERT_EQ(loaded->PixelFormat(), qv8p);
+    ASSERT_EQ(loaded->Width(), 9);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(loaded->Pixels_qv8(x, y), x * 20 + y) << x << "," << y;
+    EXPECT_EQ(loaded->Alpha(8, 3), 77);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(loaded->Palette(i), (TRGB{static_cast<uint8_t>(i / 3), static_cast<uint8_t>(i), 7})) << i;
+    EXPECT_TRUE(SamePixels(view.GetLayer(1)->Bitmap, other.get()));
+
+    Bytes lying = raw;
+    const int32_t tooMany = 300 + static_cast<int32_t>(raw.size());
+    std::memcpy(lying.data() + 16, &tooMany, 4);
+    TMemoryStream bad(BuildFile(10, code, {r}, {block(lying)}));
+    EXPECT_THROW(view.LayersLoadFromStream(&bad), EQVException);
+    EXPECT_EQ(view.LayersCount(), 2);
+  }
+}
+
 TEST_F(LayersFileTest, ImageFileBlocksLoadThroughTheReaders) {
   const Bytes bmp = qvtest::ReadFileBytes(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"));
   ASSERT_FALSE(bmp.empty());
