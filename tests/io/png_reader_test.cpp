@@ -22,16 +22,25 @@ std::vector<uint8_t> Suite(const std::string& name) { return ReadFileBytes(Confo
 
 // 16-bit grey: this reader keeps the high byte of each sample, the second opinions round
 // v * 255 / 65535. Reading the same file natively gives the samples, from which their value
-// is computed here.
+// is computed here; the default read must hold the high byte of each of them.
 std::string RoundedGrey16Hash(const std::vector<uint8_t>& data, TQVBitmap& decoded, bool opaque) {
   TReadResult native;
   native.params.IsNativePixelFormat = true;
   ReadPng(data, native);
   if (native.aborted || native.bitmap.PixelFormat() != qv16g) return "native read failed";
+  if (decoded.Width() != native.bitmap.Width() || decoded.Height() != native.bitmap.Height())
+    return "the default and the native read differ in size";
+  const std::vector<uint8_t> shown = ToRGBA(decoded);
   std::vector<uint8_t> rgba;
   for (int32_t y = 0; y < native.bitmap.Height(); ++y)
     for (int32_t x = 0; x < native.bitmap.Width(); ++x) {
-      const uint8_t v = static_cast<uint8_t>((native.bitmap.Pixels_qv16g(x, y) * 255 + 32767) / 65535);
+      const uint16_t sample = native.bitmap.Pixels_qv16g(x, y);
+      const size_t at = (static_cast<size_t>(y) * native.bitmap.Width() + x) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (shown[at + c] != sample >> 8)
+          return "the default read at " + std::to_string(x) + "," + std::to_string(y) + " holds " +
+                 std::to_string(shown[at + c]) + ", not the high byte of " + std::to_string(sample);
+      const uint8_t v = static_cast<uint8_t>((sample * 255 + 32767) / 65535);
       const uint8_t a = decoded.HasAlphaChannel() && !opaque ? decoded.Alpha(x, y) : 255;
       rgba.insert(rgba.end(), {v, v, v, a});
     }
@@ -67,7 +76,7 @@ TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
     if (ours == row.pillowSha || ours == row.magickSha) continue;
     // Where both disagree with us, the file must be grey with a transparent colour: then
     // our colours equal Pillow's (which drops that transparency) and some pixels are clear.
-    ASSERT_TRUE(r.bitmap.HasAlphaChannel()) << "decoded pixels differ from both second opinions";
+    ASSERT_TRUE(r.bitmap.HasAlphaChannel()) << "decoded pixels differ from both second opinions: " << ours;
     EXPECT_EQ(name[0], 't');
     EXPECT_EQ(RoundedGrey16Hash(data, r.bitmap, true), row.pillowSha);
     const std::vector<uint8_t> rgba = ToRGBA(r.bitmap);
