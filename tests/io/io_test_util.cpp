@@ -122,21 +122,4 @@ uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int
   return uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
 }
 
-TTempDir::TTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qvio-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  const std::string full = path_ + "/" + name;
-  std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return full;
-}
-
 }  // namespace iotest
