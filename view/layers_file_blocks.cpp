@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "io/reader_guard.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 #include "view/layers_file_format.h"
@@ -55,6 +56,7 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& block, int32_t layer) {
     z_stream& z;
     ~TEnd() { inflateEnd(&z); }
   } end{z};
+  if (!QVReaderLimits().VerifyChecksums) inflateValidate(&z, 0);
   std::vector<uint8_t> out, scratch;
   // Blocks are at most 4 GiB - 1 bytes (their size is 32-bit), which zlib takes in one go.
   z.next_in = const_cast<Bytef*>(block.data());

@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "io/png/read_png.h"
+#include "io/reader_guard.h"
 #include "raster/settings.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/support/test_support.h"
@@ -122,6 +124,50 @@ TEST(PngSuite, CorruptFilesFailWithAReason) {
     EXPECT_EQ(r.error.rfind("PNG: ", 0), 0u) << r.error;
   }
   EXPECT_EQ(bad, 14);
+}
+
+// Fuzz targets switch the checksums off so that mutated data reaches the decoders: a chunk
+// with a wrong CRC and image data with a wrong zlib check value are then used as they are.
+// By default both are errors.
+TEST(PngReader, ChecksumsAreVerifiedUnlessSwitchedOff) {
+  TPngSpec spec;
+  spec.colorType = PNG_COLOR_TYPE_GRAY;
+  spec.sample = [](int x, int y, int) { return x * 9 + y; };
+  std::vector<uint8_t> badAdler = EncodePng(spec);
+  // The zlib check value ends the (only) IDAT's data; its CRC is made right again, so that
+  // only the check value is wrong.
+  auto be32 = [&](size_t at) {
+    return uint32_t{badAdler[at]} << 24 | uint32_t{badAdler[at + 1]} << 16 | uint32_t{badAdler[at + 2]} << 8 | badAdler[at + 3];
+  };
+  size_t idat = 8;
+  while (std::memcmp(&badAdler[idat + 4], "IDAT", 4) != 0) idat += 12 + be32(idat);
+  const size_t dataEnd = idat + 8 + be32(idat);
+  badAdler[dataEnd - 1] ^= 0x55;
+  const uLong crc = crc32(0, &badAdler[idat + 4], static_cast<uInt>(dataEnd - idat - 4));
+  for (int k = 0; k < 4; ++k) badAdler[dataEnd + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"IDAT CRC", Suite("xcsn0g01.png")},
+      {"IHDR CRC", Suite("xhdn0g08.png")},
+      {"zlib check value", badAdler},
+  };
+  struct TRestore {
+    ~TRestore() { QVReaderLimits().VerifyChecksums = true; }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.data.empty());
+    TReadResult checked, unchecked;
+    ReadPng(c.data, checked);
+    EXPECT_TRUE(checked.aborted);
+    QVReaderLimits().VerifyChecksums = false;
+    ReadPng(c.data, unchecked);
+    QVReaderLimits().VerifyChecksums = true;
+    EXPECT_FALSE(unchecked.aborted) << unchecked.error;
+    EXPECT_FALSE(unchecked.bitmap.IsEmpty());
+  }
 }
 
 struct TFormatCase {

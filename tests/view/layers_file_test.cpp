@@ -13,6 +13,7 @@
 
 #include "io/detect.h"
 #include "io/quorvex_io.h"
+#include "io/reader_guard.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 #include "tests/support/test_support.h"
@@ -519,6 +520,26 @@ TEST_F(LayersFileTest, LongerStoredPaletteKeepsWhatThePaletteHolds) {
   }
 }
 
+// A zlib block whose check value is wrong is damage, unless the checks are switched off (as
+// fuzz targets do, so that mutated blocks reach the bitmap reader).
+TEST_F(LayersFileTest, ZlibCheckValueIsVerifiedUnlessSwitchedOff) {
+  std::unique_ptr<TQVBitmap> small(Coded(7, 5, 3, true));
+  Bytes packed = Zlib(RawForm(*small));
+  packed.back() ^= 0x5A;  // the last byte of the Adler-32 check value
+  RawRecord r;
+  const Bytes file = BuildFile(10, -1, {r}, {SizedBlock(packed)});
+  TMemoryStream checked(file);
+  EXPECT_THROW(view.LayersLoadFromStream(&checked), EQVException);
+  EXPECT_EQ(view.LayersCount(), 3);
+  struct TRestore {
+    ~TRestore() { QVReaderLimits().VerifyChecksums = true; }
+  } restore;
+  QVReaderLimits().VerifyChecksums = false;
+  TMemoryStream unchecked(file);
+  ASSERT_TRUE(view.LayersLoadFromStream(&unchecked));
+  EXPECT_TRUE(SamePixels(view.GetLayer(0)->Bitmap, small.get()));
+}
+
 TEST_F(LayersFileTest, ImageFileBlocksLoadThroughTheReaders) {
   const Bytes bmp = qvtest::ReadFileBytes(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"));
   ASSERT_FALSE(bmp.empty());
@@ -561,10 +582,11 @@ TEST(LayersFilePlatformBitmaps, StoredFormatsTheLayerStorageCannotHold) {
         ASSERT_EQ(b->Width(), 13);
         ASSERT_EQ(b->Height(), 7);
         ASSERT_NE(b->PixelFormat(), qvnull);
-        if (b->Location() == qvTBitmap)
+        if (b->Location() == qvTBitmap) {
           EXPECT_TRUE(b->PixelFormat() != qv32f && b->PixelFormat() != qvCMYK && b->PixelFormat() != qv48RGB &&
                       b->PixelFormat() != qvCIELab && b->PixelFormat() != qv16g)
               << "a platform bitmap holds " << QVPixelFormatName(b->PixelFormat());
+        }
         const int64_t bytes = QVBitmapRowLen(13, b->BitCount(), 8);
         for (int32_t y = 0; y < 7; ++y) ASSERT_NE(b->Scanline(y), nullptr);
         EXPECT_GE(b->RowLen(), bytes);
