@@ -129,7 +129,12 @@ size_t QVForEachSeed(const std::vector<TSeedRule>& rules, const std::string& roo
       throw std::runtime_error("the seed form \"" + rule.form + "\" of target " + rule.target +
                                " is not built in");
     for (const std::string& folder : rule.folders) {
-      for (const fs::path& path : Matching(root, folder, rule.patterns)) {
+      const std::vector<fs::path> found = Matching(root, folder, rule.patterns);
+      // A folder renamed or mistyped would otherwise leave its seeds out unnoticed.
+      if (found.empty())
+        throw std::runtime_error("no file under " + (fs::path(root) / folder).string() +
+                                 " matches the patterns of target " + rule.target);
+      for (const fs::path& path : found) {
         ++files;
         const std::string name = fs::relative(path, root).generic_string() + ":" + rule.form;
         const std::vector<TSeedBytes> seeds = form->second(ReadAll(path));

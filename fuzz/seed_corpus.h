@@ -29,7 +29,7 @@ bool QVRegisterSeedForm(const std::string& name, TSeedForm form);
 
 // Calls `take` with a name and the bytes of every seed the rules give from the files under
 // `root`, in a fixed order. Returns how many files matched; throws std::runtime_error when a
-// rule names a form that is not linked in.
+// rule names a form that is not linked in or a folder of a rule has no matching file.
 using TSeedTaker = std::function<void(const std::string& name, const TSeedBytes& bytes)>;
 size_t QVForEachSeed(const std::vector<TSeedRule>& rules, const std::string& root,
                      const TSeedTaker& take);
