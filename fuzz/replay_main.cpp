@@ -52,11 +52,13 @@ void SayCurrent() {
   (void)!write(STDERR_FILENO, "\n", 1);
 }
 
+#ifndef QV_REPLAY_SANITIZED
 void OnSignal(int signal) {
   SayCurrent();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
+#endif
 
 void ReportCrashes() {
 #ifdef QV_REPLAY_SANITIZED
