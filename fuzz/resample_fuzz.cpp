@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 7;
   auto fill = [&](Plane& p, size_t n) {
     p.bytes.resize(n);
-    for (size_t i = 0; i < n; ++i) p.bytes[i] = size > 0 ? data[i % size] : static_cast<uint8_t>(i * 37);
+    for (size_t i = 0; i < n; ++i)
+      p.bytes[i] = size > 0 ? data[i % size] : static_cast<uint8_t>(i * 37);
   };
 
   // Fast linear method.
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fill(bitsSrc, static_cast<size_t>(rowBytes(sw)) * sh);
   bitsRef.bytes.assign(static_cast<size_t>(rowBytes(dw)) * dh, 0);
   bitsFast.bytes.assign(bitsRef.bytes.size(), 1);
-  QVStretchRowsReference(bitsSrc.Rows(sw, rowBytes(sw), sh), bitsRef.Rows(dw, rowBytes(dw), dh), bits);
+  QVStretchRowsReference(bitsSrc.Rows(sw, rowBytes(sw), sh), bitsRef.Rows(dw, rowBytes(dw), dh),
+                         bits);
   QVStretchRows(bitsSrc.Rows(sw, rowBytes(sw), sh), bitsFast.Rows(dw, rowBytes(dw), dh), bits, {},
                 nullptr, threads);
   if (bitsRef.bytes != bitsFast.bytes) std::abort();

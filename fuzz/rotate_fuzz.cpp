@@ -16,9 +16,9 @@
 namespace {
 
 // Angles at the edges of the paths: right angles and beside them, halves, thousandths.
-const double kAngles[] = {0,      1e-3,  30,   45,     45.0004, 46,   89.9995, 90,
-                          -90,    180,   270,  -270,   359.999, 360,  -720.5,  44.9995,
-                          -45.0,  135,   0.5,  -1e-3,  123.456, 60,   -33.3,   1e6 + 0.25};
+const double kAngles[] = {0,     1e-3, 30,  45,    45.0004, 46,  89.9995, 90,
+                          -90,   180,  270, -270,  359.999, 360, -720.5,  44.9995,
+                          -45.0, 135,  0.5, -1e-3, 123.456, 60,  -33.3,   1e6 + 0.25};
 
 bool SamePlanes(const TQVPlaneBuffer& a, const TQVPlaneBuffer& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.BitsPerPixel() != b.BitsPerPixel())
@@ -34,8 +34,8 @@ bool SamePlanes(const TQVPlaneBuffer& a, const TQVPlaneBuffer& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 14) return 0;
   const int32_t quality = data[0] % 5;
-  const bool wide = (data[0] & 0x08) != 0;      // 24 bits, else 8
-  const int32_t layout = (data[0] >> 4) & 3;    // top-down, bottom-up, scattered rows
+  const bool wide = (data[0] & 0x08) != 0;    // 24 bits, else 8
+  const int32_t layout = (data[0] >> 4) & 3;  // top-down, bottom-up, scattered rows
   const int32_t threads = 1 + ((data[0] >> 6) & 1);
   const int32_t w = 1 + data[1] % 64, h = 1 + data[2] % 64;
   double angle;
