@@ -23,9 +23,10 @@ bool StripHeader(TQVTIFFIFDReader& ifd, int64_t width, uint8_t head[4]) {
   int64_t size = 0;
   if (compression == 5 || compression == 32773) {
     const int64_t bits = std::max<int64_t>(1, ifd.ReadInteger(tifftag::BitsPerSample, 1));
-    const int64_t samples = ifd.ReadInteger(tifftag::PlanarConfiguration, 1) == 2
-                                ? 1
-                                : std::max<int64_t>(1, ifd.ReadInteger(tifftag::SamplesPerPixel, 1));
+    const int64_t samples =
+        ifd.ReadInteger(tifftag::PlanarConfiguration, 1) == 2
+            ? 1
+            : std::max<int64_t>(1, ifd.ReadInteger(tifftag::SamplesPerPixel, 1));
     size = (width * bits * samples + 7) / 8;
     if (size > kMaxRowBytes) return false;
     head[0] = compression == 5 ? 0 : 1;
