@@ -651,6 +651,8 @@ TEST(TiffReader, DeflateStripsInflatedWholeEqualZlibsStreaming) {
     ReadTiff(file, streamed);
     TIFFSetWholeStripInflate(true);
     EXPECT_EQ(whole.aborted, streamed.aborted);
-    if (!whole.aborted) EXPECT_EQ(RGBA(whole), RGBA(streamed));
+    if (!whole.aborted) {
+      EXPECT_EQ(RGBA(whole), RGBA(streamed));
+    }
   }
 }
