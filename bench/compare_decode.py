@@ -73,7 +73,8 @@ def main():
         ("PNG 6000x4000 RGB", "BM_PngFile/rgb", rgb, lambda: cv2.imread(rgb, cv2.IMREAD_UNCHANGED), pil(rgb)),
         ("PNG 6000x4000 RGBA", "BM_PngFile/rgba", rgba, lambda: cv2.imread(rgba, cv2.IMREAD_UNCHANGED), pil(rgba)),
     ]
-    print(f"{'case':22} {'ours ms':>9} {'qvdump':>9} {'OpenCV':>9} {'Pillow':>9} {'ratio':>7}")
+    # The ratio is ours over the faster of the two (below 1: we are faster), all on one thread.
+    print(f"{'case':22} {'ours ms':>9} {'qvdump':>9} {'OpenCV':>9} {'Pillow':>9} {'us/best':>7}")
     for label, key, path, cv, pl in rows:
         t_cv, t_pil = best_of(cv), best_of(pl)
         t_ours = mine[key]

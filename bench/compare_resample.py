@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Runs our resampling and rendering benchmarks and the same operations in OpenCV and Pillow,
-side by side in one run on identical input sizes, and prints the ratios.
+side by side in one run on identical input sizes, and prints the ratios of the like-for-like
+pairs (same size, threads, filter and timed work); other pairs are shown labelled, without a
+ratio. Pillow resizes on one thread, so it appears in the one-thread table only.
 
 Usage: bench/compare_resample.py [build-dir]   (default: build)
 Needs python3-opencv, python3-pil and python3-numpy (installed with apt-get when missing).
@@ -45,18 +47,34 @@ def main():
 
     shrink = "6000x4000->1500x1000"
     enlarge = "1920x1080->3840x2160"
+
+    def pil(image, size, flag):
+        return lambda n: best_of_both(lambda: image.resize(size, flag))
+
+    def cv(image, size, flag, repeat=7):
+        return lambda n: best_of_both(lambda: cv2.resize(image, size, interpolation=flag), repeat)
+
+    # (our benchmark, their label, their function per thread count, why the pair is not like
+    # for like or None when it is, whether the tool runs on one thread only). Only like-for-like
+    # pairs give a ratio; the others are shown for orientation, labelled.
     rows = [
-        # (our benchmark, their label, their function per thread count)
-        ("rfLanczos3/" + shrink, "Pillow resize LANCZOS", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.LANCZOS))),
-        ("rfBicubic/" + shrink, "Pillow resize BICUBIC", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.BICUBIC))),
-        ("rfTriangle/" + shrink, "Pillow resize BILINEAR", lambda n: best_of_both(lambda: big_pil.resize((1500, 1000), Image.BILINEAR))),
-        ("rfFastLinear/" + shrink, "Pillow reduce(4)", lambda n: best_of_both(lambda: big_pil.reduce(4))),
-        ("rfNone/" + shrink, "cv2.resize NEAREST", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_NEAREST))),
-        ("rfNone/" + enlarge, "cv2.resize NEAREST", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_NEAREST))),
-        ("rfLanczos3/" + enlarge, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_LANCZOS4), 3)),
-        ("rfBicubic/" + enlarge, "cv2.resize CUBIC", lambda n: best_of_both(lambda: cv2.resize(hd, (3840, 2160), interpolation=cv2.INTER_CUBIC))),
-        ("rfLanczos3/" + shrink, "cv2.resize LANCZOS4", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_LANCZOS4), 3)),
-        ("rfBicubic/" + shrink, "cv2.resize AREA", lambda n: best_of_both(lambda: cv2.resize(big, (1500, 1000), interpolation=cv2.INTER_AREA))),
+        ("rfLanczos3/" + shrink, "Pillow resize LANCZOS", pil(big_pil, (1500, 1000), Image.LANCZOS), None, True),
+        ("rfTriangle/" + shrink, "Pillow resize BILINEAR", pil(big_pil, (1500, 1000), Image.BILINEAR), None, True),
+        ("rfBicubic/" + shrink, "cv2.resize AREA", cv(big, (1500, 1000), cv2.INTER_AREA), None, False),
+        ("rfFastLinear/" + shrink, "Pillow reduce(4)", lambda n: best_of_both(lambda: big_pil.reduce(4)), None, True),
+        ("rfNone/" + shrink, "cv2.resize NEAREST", cv(big, (1500, 1000), cv2.INTER_NEAREST), None, False),
+        ("rfNone/" + enlarge, "cv2.resize NEAREST", cv(hd, (3840, 2160), cv2.INTER_NEAREST), None, False),
+        ("rfLanczos3/" + enlarge, "Pillow resize LANCZOS", pil(hd_pil, (3840, 2160), Image.LANCZOS), None, True),
+        ("rfBicubic/" + enlarge, "cv2.resize CUBIC (a = -0.75; ours a = -1, same 4 x 4 work)",
+         cv(hd, (3840, 2160), cv2.INTER_CUBIC), None, False),
+        ("rfBicubic/" + enlarge, "Pillow resize BICUBIC (a = -0.5; ours a = -1, same 4 x 4 work)",
+         pil(hd_pil, (3840, 2160), Image.BICUBIC), None, True),
+        ("rfBicubic/" + shrink, "Pillow resize BICUBIC", pil(big_pil, (1500, 1000), Image.BICUBIC),
+         "other filter: ours averages by coverage, Pillow widens a cubic kernel", True),
+        ("rfLanczos3/" + shrink, "cv2.resize LANCZOS4", cv(big, (1500, 1000), cv2.INTER_LANCZOS4, 3),
+         "other filter: 8 x 8 taps, not widened for reduction; ours widens Lanczos-3", False),
+        ("rfLanczos3/" + enlarge, "cv2.resize LANCZOS4", cv(hd, (3840, 2160), cv2.INTER_LANCZOS4, 3),
+         "other filter: 8 x 8 taps against Lanczos-3's 6 x 6", False),
     ]
     mine = ours_both(build, "resample/", "bench_resample")
     # On one thread the ratio is of CPU times (fair on a loaded machine); on two, of wall times.
@@ -64,15 +82,18 @@ def main():
           f"{'them/us':>8}  tool")
     for threads in (1, 2):
         cv2.setNumThreads(threads)
-        for bench, label, theirs in rows:
+        for bench, label, theirs, unmatched, one_thread in rows:
             key = f"resample/{bench}/threads:{threads}/real_time"
-            if key not in mine:
+            # A one-thread tool has no place in the two-thread table.
+            if key not in mine or (one_thread and threads > 1):
                 continue
-            # Pillow runs on one thread whatever is asked.
             t = theirs(threads)
             wall, cpu = mine[key]
-            ratio = t[1] / cpu if threads == 1 else t[0] / wall
-            print(f"{bench:40} {threads:>3} {wall:8.2f} {cpu:8.2f} {t[0]:10.2f} {t[1]:9.2f} {ratio:8.2f}  {label}")
+            ratio = f"{(t[1] / cpu if threads == 1 else t[0] / wall):8.2f}" if unmatched is None else f"{'-':>8}"
+            note = f"  [not like for like: {unmatched}]" if unmatched else ""
+            print(f"{bench:40} {threads:>3} {wall:8.2f} {cpu:8.2f} {t[0]:10.2f} {t[1]:9.2f} {ratio}  {label}{note}")
+    print("Pillow reduce(4) averages 4 x 4 source pixels, rfFastLinear start..end inclusive (5 x 5): "
+          "the same box mean, with more work on our side.")
 
     render = (ours_both(build, "render/", "bench_render")
               if os.path.exists(os.path.join(build, "bench_render")) else {})

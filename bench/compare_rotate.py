@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs our rotation benchmarks and the same rotation in OpenCV, Pillow and ImageMagick, side by
 side in one run, on 6000 x 4000 RGB inputs rotated by 30 degrees onto the bounding-box canvas,
-at one and at two threads, and prints the ratios.
+at one and at two threads, and prints the ratios of the like-for-like pairs; the other rows (the
+ImageMagick process, another method) are labelled and have no ratio. Pillow rotates on one
+thread and appears in the one-thread table only.
 
 Usage: bench/compare_rotate.py [build-dir]   (default: build)
 Needs python3-opencv, python3-pil, python3-numpy and imagemagick (ImageMagick is skipped when
@@ -78,15 +80,22 @@ def main():
     def pil_rotate(flag):
         return lambda n: best_of_both(lambda: pil.rotate(ANGLE, flag, expand=True), 2)
 
+    # (our quality, their label, their function per thread count, why the pair is not like for
+    # like or None when it is, whether the tool runs on one thread only). Only like-for-like
+    # pairs (same size, threads, method and timed work) give a ratio.
     rows = [
-        ("nearest", "cv2.warpAffine NEAREST", warp(cv2.INTER_NEAREST)),
-        ("nearest", "Pillow rotate NEAREST", pil_rotate(Image.NEAREST)),
-        ("bilinear", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR)),
-        ("bilinear", "Pillow rotate BILINEAR", pil_rotate(Image.BILINEAR)),
-        ("bicubic", "cv2.warpAffine CUBIC", warp(cv2.INTER_CUBIC)),
-        ("bicubic", "Pillow rotate BICUBIC", pil_rotate(Image.BICUBIC)),
-        ("fast", "ImageMagick -rotate (three shears)", lambda n: imagemagick_ms(ppm, n)),
-        ("fast", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR)),
+        ("nearest", "cv2.warpAffine NEAREST", warp(cv2.INTER_NEAREST), None, False),
+        ("nearest", "Pillow rotate NEAREST", pil_rotate(Image.NEAREST), None, True),
+        ("bilinear", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR), None, False),
+        ("bilinear", "Pillow rotate BILINEAR", pil_rotate(Image.BILINEAR), None, True),
+        ("bicubic", "cv2.warpAffine CUBIC (a = -0.75; ours a = -1, same 4 x 4 work)", warp(cv2.INTER_CUBIC),
+         None, False),
+        ("bicubic", "Pillow rotate BICUBIC (a = -0.5; ours a = -1, same 4 x 4 work)", pil_rotate(Image.BICUBIC),
+         None, True),
+        ("fast", "ImageMagick -rotate (three shears)", lambda n: imagemagick_ms(ppm, n),
+         "a whole process: start-up, reading and writing PPM files around the rotation", False),
+        ("fast", "cv2.warpAffine LINEAR", warp(cv2.INTER_LINEAR),
+         "other method: a bilinear warp against our three shears", False),
     ]
     mine = ours_both(build, "rotate/", "bench_rotate")
     # Reading 72 MB and writing the 140 MB canvas: the memory-bandwidth floor, measured here.
@@ -98,17 +107,19 @@ def main():
           f"{'theirs cpu':>10} {'them/us':>8}  tool")
     for threads in (1, 2):
         cv2.setNumThreads(threads)
-        for quality, label, theirs in rows:
+        for quality, label, theirs, unmatched, one_thread in rows:
             key = f"rotate/{quality}/30/6000x4000/threads:{threads}/real_time"
-            if key not in mine:
+            # Pillow rotates on one thread: it has no place in the two-thread table.
+            if key not in mine or (one_thread and threads > 1):
                 continue
             t = theirs(threads)
             if t is None:
                 continue
             wall, cpu = mine[key]
-            ratio = t[1] / cpu if threads == 1 else t[0] / wall
+            ratio = f"{(t[1] / cpu if threads == 1 else t[0] / wall):8.2f}" if unmatched is None else f"{'-':>8}"
+            note = f"  [not like for like: {unmatched}]" if unmatched else ""
             print(f"{quality:10} {threads:>3} {wall:9.1f} {cpu:8.1f} {wall / floor_ms:8.2f} {t[0]:11.1f} "
-                  f"{t[1]:10.1f} {ratio:8.2f}  {label}")
+                  f"{t[1]:10.1f} {ratio}  {label}{note}")
     for key, (wall, cpu) in sorted(mine.items()):
         if "/virtual" in key:
             print(f"{key}: {wall:.2f} ms wall, {cpu:.2f} ms CPU")

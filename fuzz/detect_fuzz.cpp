@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QVReaderLimits().MaxDimension = 1 << 14;
   QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
   QVReaderLimits().ShortDataSlack = int64_t{1} << 20;
+  QVReaderLimits().VerifyChecksums = false;
   TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
   const int64_t starts[] = {0, size > 3 ? static_cast<int64_t>(data[0] % 4) : 0};
   for (int64_t start : starts) {

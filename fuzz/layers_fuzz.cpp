@@ -2,7 +2,8 @@
 // information record it builds on. The first byte picks the road: bit 0 a view whose layers
 // are platform bitmaps (as in the window) or ordinary ones, bits 1-2 the layers file, the
 // raw form or a layer information record. A damaged file may raise EQVException; the view
-// must stay consistent either way.
+// must stay consistent either way. Checksums are not verified, so that mutations reach the
+// bitmaps inside compressed blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QVReaderLimits().MaxDimension = 1 << 14;
   QVReaderLimits().MaxBitmapBytes = int64_t{64} << 20;
+  QVReaderLimits().VerifyChecksums = false;
   if (size < 1) return 0;
   const uint8_t options = data[0];
   ++data;
@@ -71,16 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
       break;
   }
-  // One view of each kind lives across inputs (creating a window control is slow); each load
-  // starts from what the previous one left, as successive loads in the window do.
-  static TQuorvexVect* views[2] = {nullptr, nullptr};
-  TQuorvexVect*& slot = views[options & 1];
-  if (slot == nullptr) {
-    slot = new TQuorvexVect();
-    slot->SetLegacyBitmap((options & 1) != 0);
-    slot->QVBitmap()->Allocate(4, 3, qv24RGB);
-  }
-  TQuorvexVect& view = *slot;
+  // A fresh view for every input, so that a finding replays alone.
+  TQuorvexVect view;
+  view.SetLegacyBitmap((options & 1) != 0);
+  view.QVBitmap()->Allocate(4, 3, qv24RGB);
   try {
     view.LayersLoadFromStream(&stream);
   } catch (const EQVException&) {

@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool limited = [] {
     QVReaderLimits().MaxBitmapBytes = int64_t{48} << 20;
     QVReaderLimits().MaxDimension = 16384;
+    // Mutations reach the image data instead of stopping at a chunk or zlib checksum.
+    QVReaderLimits().VerifyChecksums = false;
     return true;
   }();
   (void)limited;

@@ -16,6 +16,9 @@ struct TQVReaderLimits {
   // Bytes of rows a header may claim beyond what its data can fill (short files that
   // stop early still open).
   int64_t ShortDataSlack = int64_t{16} << 20;
+  // Chunk CRCs and zlib check values; fuzz targets switch them off so that mutated data
+  // reaches the decoders behind them.
+  bool VerifyChecksums = true;
 };
 TQVReaderLimits& QVReaderLimits();
 

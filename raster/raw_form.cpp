@@ -65,6 +65,7 @@ class RawReader {
   template <class T>
   bool Value(T& v) { return Bytes(&v, sizeof(T)); }
   bool Skip(int64_t count) {
+    if (!Holds(count)) return false;
     uint8_t scratch[4096];
     while (count > 0) {
       const int64_t n = std::min<int64_t>(count, sizeof(scratch));
@@ -205,9 +206,12 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
 
   RawHeader h;
   if (!in.Value(h.version) || h.version < 0) return false;
-  if (!in.Value(h.paletteCount) || h.paletteCount < 0 || h.paletteCount > 256) return false;
-  h.palette.resize(static_cast<size_t>(h.paletteCount));
-  if (!in.Bytes(h.palette.data(), int64_t{3} * h.paletteCount)) return false;
+  if (!in.Value(h.paletteCount) || h.paletteCount < 0) return false;
+  // No palette holds more than 256 entries; entries stored past them are skipped.
+  const int32_t kept = std::min(h.paletteCount, 256);
+  h.palette.resize(static_cast<size_t>(kept));
+  if (!in.Bytes(h.palette.data(), int64_t{3} * kept) || !in.Skip(int64_t{3} * (h.paletteCount - kept)))
+    return false;
   if (!in.Value(h.width) || !in.Value(h.height) || !in.Value(h.format) || !in.Value(h.full) ||
       !in.Value(h.paletteUsed) || !in.Value(h.blackValue) || !in.Value(h.whiteValue))
     return false;
@@ -250,7 +254,7 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
     loaded.fHeight = h.height;
   }
   // Through SetPalette, which a platform bitmap's colour table follows.
-  const int32_t entries = std::min(h.paletteCount, loaded.GetPaletteLen());
+  const int32_t entries = std::min(static_cast<int32_t>(h.palette.size()), loaded.GetPaletteLen());
   for (int32_t i = 0; i < entries; ++i) loaded.SetPalette(i, h.palette[static_cast<size_t>(i)]);
 
   uint8_t hasAlpha = 0;

@@ -37,6 +37,15 @@ class TRowWriter {
   uint8_t* row_ = nullptr;
 };
 
+// Writes one pixel of a run and returns the next column. Encoders that pad every row to a
+// multiple of 4 pixels write pixels past the width: they are dropped, and the position
+// stays past the row until the next end of line.
+int32_t PutClipped(TRowWriter& writer, const TRLEContext& ctx, int32_t x, uint8_t index) {
+  if (x >= ctx.width) return x;
+  writer.Put(x, index);
+  return x + 1;
+}
+
 // Shared command loop; putRun and putAbsolute write the pixels of a run and of an
 // absolute block, and return the bytes an absolute block occupies.
 template <class PutRun, class AbsoluteBytes, class PutAbsolute>
@@ -85,42 +94,31 @@ bool DecodeRLE(const uint8_t* data, int64_t count, const TRLEContext& ctx, PutRu
 }  // namespace
 
 bool DecodeRLE8(const uint8_t* data, int64_t count, const TRLEContext& ctx) {
-  const int32_t lastColumn = ctx.width - 1;
-  // Past the last column further pixels of the row land on the last column.
-  auto put = [&](TRowWriter& w, int32_t x, uint8_t index) {
-    w.Put(std::min(x, lastColumn), index);
-    return x < lastColumn ? x + 1 : lastColumn;
-  };
   return DecodeRLE(
       data, count, ctx,
       [&](TRowWriter& w, int32_t x, uint8_t n, uint8_t v) {
-        for (int k = 0; k < n; ++k) x = put(w, x, v);
+        for (int k = 0; k < n; ++k) x = PutClipped(w, ctx, x, v);
         return x;
       },
       [](uint8_t m) { return static_cast<int64_t>(m); },
       [&](TRowWriter& w, int32_t x, uint8_t m, const uint8_t* p, int64_t available) {
-        for (int64_t k = 0; k < m && k < available; ++k) x = put(w, x, p[k]);
+        for (int64_t k = 0; k < m && k < available; ++k) x = PutClipped(w, ctx, x, p[k]);
         return x;
       });
 }
 
 bool DecodeRLE4(const uint8_t* data, int64_t count, const TRLEContext& ctx) {
-  // Pixels past the row are dropped.
-  auto put = [&](TRowWriter& w, int32_t x, uint8_t index) {
-    if (x < ctx.width) w.Put(x, index);
-    return x < ctx.width ? x + 1 : x;
-  };
   return DecodeRLE(
       data, count, ctx,
       [&](TRowWriter& w, int32_t x, uint8_t n, uint8_t v) {
-        for (int k = 0; k < n; ++k) x = put(w, x, (k & 1) ? (v & 0x0F) : (v >> 4));
+        for (int k = 0; k < n; ++k) x = PutClipped(w, ctx, x, (k & 1) ? (v & 0x0F) : (v >> 4));
         return x;
       },
       [](uint8_t m) { return static_cast<int64_t>((m + 1) / 2); },
       [&](TRowWriter& w, int32_t x, uint8_t m, const uint8_t* p, int64_t available) {
         for (int k = 0; k < m && k / 2 < available; ++k) {
           const uint8_t b = p[k / 2];
-          x = put(w, x, (k & 1) ? (b & 0x0F) : (b >> 4));
+          x = PutClipped(w, ctx, x, (k & 1) ? (b & 0x0F) : (b >> 4));
         }
         return x;
       });

@@ -304,6 +304,13 @@ void TPngReader::Run() {
   const png_uint_32 maxSide = static_cast<png_uint_32>(std::min<int64_t>(limits.MaxDimension, 0x7FFFFFFF));
   png_set_user_limits(png_, maxSide, maxSide);
   png_set_chunk_malloc_max(png_, kMaxAncillaryChunk);
+  if (!limits.VerifyChecksums) {
+    // Damaged chunks and image data are used as they are (fuzzing).
+    png_set_crc_action(png_, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+  }
   if (!ChunksFitTheData()) return;
 
   TInfoCall info{png_, info_};

@@ -164,8 +164,8 @@ TEST_F(MainWindowTest, TogglesAreExclusiveAndOnlyThePressedHandlerRuns) {
 
 TEST_F(MainWindowTest, CancelledOpenReportsTheMissingLayersFileOfTheCurrentDirectory) {
   const fs::path before = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / "qv-app-cancel";
-  fs::create_directories(dir);
+  const qvtest::TTempDir temp;
+  const fs::path dir = temp.Path();
   fs::current_path(dir);
   QVSetOpenDialogFunc([](TQuorvexIO&, const TQVOpenDialogArgs&) { return std::string(); });
   Form1->Show();
@@ -181,8 +181,8 @@ TEST_F(MainWindowTest, CancelledOpenReportsTheMissingLayersFileOfTheCurrentDirec
 }
 
 TEST_F(MainWindowTest, OpenedImageWithoutLayersFileIsShownUnfittedWithTheError) {
-  const fs::path dir = fs::temp_directory_path() / "qv-app-open";
-  fs::create_directories(dir);
+  const qvtest::TTempDir temp;
+  const fs::path dir = temp.Path();
   const fs::path image = dir / "rgb24.bmp";
   fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
   QVSetOpenDialogFunc([image](TQuorvexIO&, const TQVOpenDialogArgs&) { return image.string(); });

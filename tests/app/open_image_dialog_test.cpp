@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) {
-  const fs::path dir = fs::temp_directory_path() / "qv-app-open-dialog";
-  fs::create_directories(dir);
+  const qvtest::TTempDir temp;
+  const fs::path dir = temp.Path();
   const fs::path image = dir / "pal8.bmp";
   fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/pal8.bmp"), image, fs::copy_options::overwrite_existing);
 
@@ -63,12 +63,11 @@ TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) 
   EXPECT_EQ(boxes[0], "Cannot open file \"" + image.string() + ".lyr\". No such file or directory.");
   delete Form1;
   Form1 = nullptr;
-  fs::remove_all(dir);
 }
 
 TEST(OpenImageDialog, WithItsLayersFileTheStoredLayersReplaceTheImageAndTheViewIsFitted) {
-  const fs::path dir = fs::temp_directory_path() / "qv-app-open-dialog-layers";
-  fs::create_directories(dir);
+  const qvtest::TTempDir temp;
+  const fs::path dir = temp.Path();
   const fs::path image = dir / "rgb24.bmp";
   fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
   {
@@ -107,7 +106,6 @@ TEST(OpenImageDialog, WithItsLayersFileTheStoredLayersReplaceTheImageAndTheViewI
   EXPECT_DOUBLE_EQ(view->Zoom(), view->GetFitValue());
   delete Form1;
   Form1 = nullptr;
-  fs::remove_all(dir);
 }
 
 }  // namespace

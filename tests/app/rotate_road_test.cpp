@@ -36,11 +36,8 @@ struct Event {
 class RotateRoadTest : public ::testing::Test, protected TWindowMouse {
  protected:
   void SetUp() override {
-    // One folder per test: ctest runs the tests of this fixture side by side.
-    dir = fs::temp_directory_path() /
-          (std::string("qv-app-rotate-road-") +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    // A folder of its own: ctest runs the tests side by side, and other checkouts test too.
+    dir = temp.Path();
     image = dir / "rgb24.bmp";
     fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image,
                   fs::copy_options::overwrite_existing);
@@ -81,7 +78,6 @@ class RotateRoadTest : public ::testing::Test, protected TWindowMouse {
     Form1 = nullptr;
     SetMessageBoxFunction(previousBox);
     QVSetOpenDialogFunc(nullptr);
-    fs::remove_all(dir);
   }
 
   void Click(TControl* button) {
@@ -113,6 +109,7 @@ class RotateRoadTest : public ::testing::Test, protected TWindowMouse {
   }
   double Angle(int32_t i) { return view->GetLayer(i)->Rotate(); }
 
+  qvtest::TTempDir temp;
   fs::path dir, image;
   std::vector<std::string> boxes;
   TMessageBoxFunction previousBox;

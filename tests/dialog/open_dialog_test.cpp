@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,8 @@ namespace {
 
 struct OpenDialogTest : ::testing::Test {
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("qv-dialog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    temp = std::make_unique<qvtest::TTempDir>();
+    dir = temp->Path();
     rgb24 = Copy("bmp/bmpsuite/g/rgb24.bmp", "rgb24.bmp");
     pal8 = Copy("bmp/bmpsuite/g/pal8.bmp", "pal8.bmp");
     savedLocale = QVUserLocale();
@@ -47,7 +46,7 @@ struct OpenDialogTest : ::testing::Test {
     SetFileDialogExecFunction(nullptr);
     SetShowModalFunction(nullptr);
     QVSetUserLocale(savedLocale);
-    fs::remove_all(dir);
+    temp.reset();
   }
   std::string Copy(const std::string& conformance, const std::string& name) {
     const fs::path target = dir / name;
@@ -60,6 +59,7 @@ struct OpenDialogTest : ::testing::Test {
     return dialog.Execute();
   }
 
+  std::unique_ptr<qvtest::TTempDir> temp;
   fs::path dir;
   std::string rgb24, pal8;
   TQVUserLocale savedLocale;
@@ -121,8 +121,9 @@ TEST_F(OpenDialogTest, SelectedFileIsPreviewedFittedWithItsThreeLines) {
 TEST_F(OpenDialogTest, JpegPreviewIsReadReducedAndReloadedLargerForAnExplicitZoom) {
   const std::string photo = Copy("jpeg/exif-orientation-examples/Landscape_1.jpg", "landscape.jpg");
   {
+    // JPEG is a required reader: without it this test fails rather than skips.
     TQuorvexIO probe;
-    if (!probe.LoadFromFile(photo, ioJPEG)) GTEST_SKIP() << "no JPEG reader in this build: " << probe.LastError();
+    ASSERT_TRUE(probe.LoadFromFile(photo, ioJPEG)) << "the JPEG reader fails: " << probe.LastError();
   }
   TOpenQuorvexDialog dialog(nullptr);
   Run(dialog, [&](TQVFileDialog& w) {

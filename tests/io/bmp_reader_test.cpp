@@ -263,14 +263,14 @@ TEST(BmpReader, RunLengthData) {
     std::vector<uint32_t> expected;  // rows from the top
   };
   const Case cases[] = {
-      // Bottom row first: run of 2 x 5, absolute 7 8 9 (padded; 9 falls past the row and
-      // lands on the last column), end of line, run 4 x 3.
+      // Bottom row first: run of 2 x 5, absolute 7 8 9 (padded; 9 falls past the row and is
+      // dropped), end of line, run 4 x 3.
       {"runs and absolute blocks", Rle8(4, 2, {2, 5, 0, 3, 7, 8, 9, 0, 0, 0, 4, 3, 0, 1}),
-       Blues({3, 3, 3, 3, 5, 5, 7, 9})},
+       Blues({3, 3, 3, 3, 5, 5, 7, 8})},
       // Delta mid-row: one pixel, then 2 right and 1 up, then one more pixel.
       {"delta", Rle8(4, 2, {1, 9, 0, 2, 2, 1, 1, 6, 0, 1}), Blues({0, 0, 0, 6, 9, 0, 0, 0})},
-      // A run longer than the row: the rest lands on the last column.
-      {"run past the row", Rle8(3, 1, {200, 4, 0, 3, 1, 2, 3, 0}), Blues({4, 4, 3})},
+      // A run longer than the row, then an absolute block: nothing past the row is written.
+      {"run past the row", Rle8(3, 1, {200, 4, 0, 3, 1, 2, 3, 0}), Blues({4, 4, 4})},
       // Rows past the image and deltas past it end the data.
       {"end of line past the image", Rle8(2, 1, {2, 1, 0, 0, 2, 2, 0, 0, 2, 3}), Blues({1, 1})},
       {"delta past the image", Rle8(2, 2, {1, 1, 0, 2, 0, 9, 2, 2}), Blues({0, 0, 1, 0})},
@@ -300,6 +300,55 @@ TEST(BmpReader, RunLengthData) {
   auto a4 = Read(rle4.Build());
   ASSERT_TRUE(a4->ok);
   EXPECT_EQ(Pixels(a4->bitmap), Blues({3, 4, 5}));
+}
+
+// Encoders that write every RLE8 row padded to a multiple of 4 pixels: a 61-pixel-wide
+// picture stored as rows of 64, the 3 extra pixels black. Nothing past the width may land
+// in the picture; it must equal the same picture stored uncompressed, pixel for pixel.
+TEST(BmpReader, Rle8RowsPaddedPastTheWidthEqualTheUncompressedPicture) {
+  const int32_t width = 61, stored = 64, height = 4;
+  auto index = [](int32_t x, int32_t y) { return static_cast<uint8_t>(1 + (x / 5 + 3 * y) % 200); };
+  TBmpSpec plain;
+  plain.bits = 8;
+  plain.width = width;
+  plain.height = height;
+  plain.palette.resize(256);
+  for (uint32_t i = 1; i < 256; ++i) plain.palette[i] = (i * 0x3F1D2Bu) & 0xFFFFFF;  // index 0 black
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) plain.pixels.push_back(index(x, y));
+    plain.pixels.resize(plain.pixels.size() + 3, 0);  // rows padded to 4 bytes
+  }
+  TBmpSpec rle = plain;
+  rle.compression = 1;
+  rle.pixels.clear();
+  for (int32_t y = 0; y < height; ++y) {
+    std::vector<uint8_t> row;
+    for (int32_t x = 0; x < stored; ++x) row.push_back(x < width ? index(x, y) : 0);
+    // Rows 0 and 2 as runs only; rows 1 and 3 end in an absolute block across the width.
+    const int32_t runsEnd = y % 2 == 0 ? stored : 50;
+    for (int32_t x = 0; x < runsEnd;) {
+      int32_t n = 1;
+      while (x + n < runsEnd && row[x + n] == row[x]) ++n;
+      rle.pixels.insert(rle.pixels.end(), {static_cast<uint8_t>(n), row[x]});
+      x += n;
+    }
+    if (runsEnd < stored) {
+      rle.pixels.insert(rle.pixels.end(), {0, static_cast<uint8_t>(stored - runsEnd)});
+      rle.pixels.insert(rle.pixels.end(), row.begin() + runsEnd, row.end());  // 14 bytes: even
+    }
+    rle.pixels.insert(rle.pixels.end(), {0, 0});
+  }
+  rle.pixels.insert(rle.pixels.end(), {0, 1});
+  for (bool native : {false, true}) {
+    SCOPED_TRACE(native ? "native" : "24-bit");
+    auto a = Read(plain.Build(), false, native);
+    auto b = Read(rle.Build(), false, native);
+    ASSERT_TRUE(a->ok && b->ok) << a->error << b->error;
+    const std::vector<uint32_t> expected = Pixels(a->bitmap), decoded = Pixels(b->bitmap);
+    ASSERT_EQ(decoded.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(decoded[i], expected[i]) << "first difference at x " << i % width << ", y " << i / width;
+  }
 }
 
 TEST(BmpReader, ParametersAndPreview) {

@@ -325,7 +325,7 @@ std::vector<TManifestRow> ManifestRows(const std::string& folderPrefix) {
 }
 
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size()) return -1;
+  if (a.size() != b.size() || a.empty()) return kNothingCompared;
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
   return worst;

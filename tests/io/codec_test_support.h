@@ -88,7 +88,9 @@ struct TManifestRow {
 };
 std::vector<TManifestRow> ManifestRows(const std::string& folderPrefix);
 
-// Largest absolute difference of two equally sized RGB(A) buffers; -1 when sizes differ.
+// Largest absolute difference of two equally sized buffers; kNothingCompared when the sizes
+// differ or both are empty, so that a wrongly sized or empty decode fails any `<= limit`.
+inline constexpr int kNothingCompared = 1 << 30;
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

@@ -153,21 +153,4 @@ bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t 
   return false;
 }
 
-TTempDir::TTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qvio-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  const std::string full = path_ + "/" + name;
-  std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return full;
-}
-
 }  // namespace iotest

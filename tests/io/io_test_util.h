@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "tests/support/test_support.h"
 
 namespace iotest {
 
@@ -47,19 +48,7 @@ bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t 
 // The pixel at (x, y) of an RGBA buffer as 0xAARRGGBB.
 uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y);
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  // Writes bytes to a file of the folder and returns its full name.
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
- private:
-  std::string path_;
-};
+// A fresh folder of its own under the system's temporary folder.
+using qvtest::TTempDir;
 
 }  // namespace iotest

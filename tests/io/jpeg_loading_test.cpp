@@ -2,10 +2,6 @@
 // the buffered JPEG file load, the background colour of PNG files, and previews.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 #include "io/quorvex_io.h"
 #include "raster/bitmap.h"
 #include "tests/io/codec_test_support.h"
@@ -15,17 +11,14 @@ namespace {
 
 using namespace qvtest;
 
+// A file of the given name in a folder of its own.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
-      : path_((std::filesystem::temp_directory_path() / ("qv_jpegpng_" + name)).string()) {
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
+  TempFile(const std::string& name, const std::vector<uint8_t>& bytes) : path_(dir_.Write(name, bytes)) {}
   const std::string& Path() const { return path_; }
 
  private:
+  TTempDir dir_;
   std::string path_;
 };
 

@@ -446,8 +446,8 @@ TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
   EXPECT_GT(compared, 50);
 }
 
-// The suites' own reference pictures, within the tolerance the suites allow for decoder
-// differences, CMYK and YCCK included.
+// The suites' own reference pictures, at the same size and within a few levels in every
+// sample, CMYK and YCCK included.
 TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/mozilla-reftest/"}) {
@@ -464,8 +464,11 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
       ASSERT_FALSE(ref.aborted) << row.reference;
       ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
       ASSERT_FALSE(r.aborted) << r.error;
-      if (r.bitmap.Width() != ref.bitmap.Width()) continue;  // scaled-decode references
-      EXPECT_LT(MeanDifference(ToRGBA(r.bitmap), ToRGBA(ref.bitmap)), 4.0);
+      ASSERT_EQ(r.bitmap.Width(), ref.bitmap.Width());
+      ASSERT_EQ(r.bitmap.Height(), ref.bitmap.Height());
+      // Every sample, so that one garbage row or block fails (the worst is 3 today: IDCT and
+      // upsampling rounding of other decoders).
+      EXPECT_LE(MaxDifference(ToRGBA(r.bitmap), ToRGBA(ref.bitmap)), 4);
       ++compared;
     }
   }

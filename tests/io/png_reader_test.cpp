@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "io/png/read_png.h"
+#include "io/reader_guard.h"
 #include "raster/settings.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/support/test_support.h"
@@ -22,16 +24,25 @@ std::vector<uint8_t> Suite(const std::string& name) { return ReadFileBytes(Confo
 
 // 16-bit grey: this reader keeps the high byte of each sample, the second opinions round
 // v * 255 / 65535. Reading the same file natively gives the samples, from which their value
-// is computed here.
+// is computed here; the default read must hold the high byte of each of them.
 std::string RoundedGrey16Hash(const std::vector<uint8_t>& data, TQVBitmap& decoded, bool opaque) {
   TReadResult native;
   native.params.IsNativePixelFormat = true;
   ReadPng(data, native);
   if (native.aborted || native.bitmap.PixelFormat() != qv16g) return "native read failed";
+  if (decoded.Width() != native.bitmap.Width() || decoded.Height() != native.bitmap.Height())
+    return "the default and the native read differ in size";
+  const std::vector<uint8_t> shown = ToRGBA(decoded);
   std::vector<uint8_t> rgba;
   for (int32_t y = 0; y < native.bitmap.Height(); ++y)
     for (int32_t x = 0; x < native.bitmap.Width(); ++x) {
-      const uint8_t v = static_cast<uint8_t>((native.bitmap.Pixels_qv16g(x, y) * 255 + 32767) / 65535);
+      const uint16_t sample = native.bitmap.Pixels_qv16g(x, y);
+      const size_t at = (static_cast<size_t>(y) * native.bitmap.Width() + x) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (shown[at + c] != sample >> 8)
+          return "the default read at " + std::to_string(x) + "," + std::to_string(y) + " holds " +
+                 std::to_string(shown[at + c]) + ", not the high byte of " + std::to_string(sample);
+      const uint8_t v = static_cast<uint8_t>((sample * 255 + 32767) / 65535);
       const uint8_t a = decoded.HasAlphaChannel() && !opaque ? decoded.Alpha(x, y) : 255;
       rgba.insert(rgba.end(), {v, v, v, a});
     }
@@ -67,7 +78,7 @@ TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
     if (ours == row.pillowSha || ours == row.magickSha) continue;
     // Where both disagree with us, the file must be grey with a transparent colour: then
     // our colours equal Pillow's (which drops that transparency) and some pixels are clear.
-    ASSERT_TRUE(r.bitmap.HasAlphaChannel()) << "decoded pixels differ from both second opinions";
+    ASSERT_TRUE(r.bitmap.HasAlphaChannel()) << "decoded pixels differ from both second opinions: " << ours;
     EXPECT_EQ(name[0], 't');
     EXPECT_EQ(RoundedGrey16Hash(data, r.bitmap, true), row.pillowSha);
     const std::vector<uint8_t> rgba = ToRGBA(r.bitmap);
@@ -113,6 +124,50 @@ TEST(PngSuite, CorruptFilesFailWithAReason) {
     EXPECT_EQ(r.error.rfind("PNG: ", 0), 0u) << r.error;
   }
   EXPECT_EQ(bad, 14);
+}
+
+// Fuzz targets switch the checksums off so that mutated data reaches the decoders: a chunk
+// with a wrong CRC and image data with a wrong zlib check value are then used as they are.
+// By default both are errors.
+TEST(PngReader, ChecksumsAreVerifiedUnlessSwitchedOff) {
+  TPngSpec spec;
+  spec.colorType = PNG_COLOR_TYPE_GRAY;
+  spec.sample = [](int x, int y, int) { return x * 9 + y; };
+  std::vector<uint8_t> badAdler = EncodePng(spec);
+  // The zlib check value ends the (only) IDAT's data; its CRC is made right again, so that
+  // only the check value is wrong.
+  auto be32 = [&](size_t at) {
+    return uint32_t{badAdler[at]} << 24 | uint32_t{badAdler[at + 1]} << 16 | uint32_t{badAdler[at + 2]} << 8 | badAdler[at + 3];
+  };
+  size_t idat = 8;
+  while (std::memcmp(&badAdler[idat + 4], "IDAT", 4) != 0) idat += 12 + be32(idat);
+  const size_t dataEnd = idat + 8 + be32(idat);
+  badAdler[dataEnd - 1] ^= 0x55;
+  const uLong crc = crc32(0, &badAdler[idat + 4], static_cast<uInt>(dataEnd - idat - 4));
+  for (int k = 0; k < 4; ++k) badAdler[dataEnd + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"IDAT CRC", Suite("xcsn0g01.png")},
+      {"IHDR CRC", Suite("xhdn0g08.png")},
+      {"zlib check value", badAdler},
+  };
+  struct TRestore {
+    ~TRestore() { QVReaderLimits().VerifyChecksums = true; }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.data.empty());
+    TReadResult checked, unchecked;
+    ReadPng(c.data, checked);
+    EXPECT_TRUE(checked.aborted);
+    QVReaderLimits().VerifyChecksums = false;
+    ReadPng(c.data, unchecked);
+    QVReaderLimits().VerifyChecksums = true;
+    EXPECT_FALSE(unchecked.aborted) << unchecked.error;
+    EXPECT_FALSE(unchecked.bitmap.IsEmpty());
+  }
 }
 
 struct TFormatCase {

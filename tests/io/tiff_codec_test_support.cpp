@@ -180,10 +180,14 @@ void PutRun(TBitWriter& out, int run, bool black) {
     PutWord(out, kSharedMakeUp[(run - 1792) / 64]);
     run %= 64;
   } else if (run >= 64) {
-    PutWord(out, (black ? kBlackMakeUp : kWhiteMakeUp)[run / 64 - 1]);
+    // The table is picked before it is indexed: GCC's bounds check misreads an index into
+    // (black ? a : b) as an index of -1.
+    const TWord* makeUp = black ? kBlackMakeUp : kWhiteMakeUp;
+    PutWord(out, makeUp[run / 64 - 1]);
     run %= 64;
   }
-  PutWord(out, (black ? kBlackTerm : kWhiteTerm)[run]);
+  const TWord* term = black ? kBlackTerm : kWhiteTerm;
+  PutWord(out, term[run]);
 }
 
 // The colour of pixel x of a line (the imaginary pixel before the first is white).

@@ -11,7 +11,7 @@ using namespace tifftest;
 
 namespace {
 
-// Reads directory index of file into ifd; returns whether it was reached.
+// Reads directory index of the stream's file into ifd; returns whether it was reached.
 bool Open(TReadOnlyMemoryStream& stream, TQVTIFFIFDReader& ifd, int32_t index, int32_t& count) {
   TTIFFHeader header;
   if (!TIFFReadHeader(stream, 0, header)) return false;

@@ -214,7 +214,7 @@ TEST(RawForm, LyingHeadersAreRefusedBeforeAnythingIsAllocated) {
     int32_t value;
   } cases[] = {
       {"negative version", 12, -1},
-      {"palette over 256 entries", 16, 257},
+      {"palette longer than the data", 16, 257},
       {"negative palette", 16, -3},
       {"negative width", 20, -3},
       {"negative height", 24, -2},
@@ -240,6 +240,48 @@ TEST(RawForm, LyingHeadersAreRefusedBeforeAnythingIsAllocated) {
   bad[28] = 11;
   TQVBitmap b;
   EXPECT_FALSE(b.LoadRAWFromBuffer(bad.data(), static_cast<int64_t>(bad.size())));
+}
+
+// Other writers may store more palette entries than a format's palette holds (256 for
+// qv8p, none for qv24RGB): the palette keeps what it can hold, the rest is skipped, and the
+// rows that follow are read in place.
+TEST(RawForm, StoredPaletteLongerThanTheFormatHoldsIsCutToThePalette) {
+  for (TQVPixelFormat format : {qv8p, qv24RGB}) {
+    for (int32_t stored : {300, 257}) {
+      SCOPED_TRACE(testing::Message() << QVPixelFormatName(format) << ", " << stored << " entries");
+      TQVBitmap b(7, 3, format);
+      PaintCoordinates(b);
+      b.AlphaChannel()->SetPixels_qv8(6, 2, 9);
+      std::vector<uint8_t> data = Save(b);
+      // The stored palette as another writer would have it: entry i is (i, i / 2, 255 - i % 256).
+      std::vector<uint8_t> palette;
+      for (int32_t i = 0; i < stored; ++i)
+        palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 2),
+                                       static_cast<uint8_t>(255 - i % 256)});
+      const size_t written = size_t{3} * static_cast<size_t>(b.PaletteLength());
+      data.erase(data.begin() + 20, data.begin() + 20 + static_cast<std::ptrdiff_t>(written));
+      data.insert(data.begin() + 20, palette.begin(), palette.end());
+      Put32(data, 16, stored);
+
+      TQVBitmap loaded(2, 2, qv8g);
+      ASSERT_TRUE(loaded.LoadRAWFromBuffer(data.data(), static_cast<int64_t>(data.size())));
+      EXPECT_EQ(loaded.PixelFormat(), format);
+      EXPECT_TRUE(SameRows(loaded, b));
+      ASSERT_TRUE(loaded.HasAlphaChannel());
+      EXPECT_EQ(loaded.Alpha(6, 2), 9);
+      EXPECT_EQ(loaded.Alpha(0, 0), 255);
+      for (int32_t i = 0; i < loaded.PaletteLength(); ++i)
+        ASSERT_EQ(loaded.Palette(i), CreateRGB(255 - i, i / 2, i)) << i;  // TRGB stores B, G, R
+
+      // A count whose entries would run past the rows and the end of the data fails
+      // without a change.
+      Put32(data, 16, stored + static_cast<int32_t>(data.size()) / 3);
+      TQVBitmap kept(5, 4, qv24RGB);
+      PaintCoordinates(kept);
+      EXPECT_FALSE(kept.LoadRAWFromBuffer(data.data(), static_cast<int64_t>(data.size())));
+      EXPECT_TRUE(HasCoordinates(kept));
+    }
+  }
 }
 
 TEST(RawForm, LoadingIntoThePlatformLocationKeepsIt) {

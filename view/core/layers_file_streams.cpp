@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 
+#include "io/reader_guard.h"
 #include "view/core/layers_file_format.h"
 
 namespace {
@@ -47,6 +48,8 @@ int64_t TStreamWindow::Seek(int64_t offset, TSeekOrigin origin) {
 TInflateStream::TInflateStream(TStream& source, int64_t length, std::string what)
     : source_(source), what_(std::move(what)), unread_(std::max<int64_t>(length, 0)) {
   if (inflateInit(&z_) != Z_OK) throw EQVException("zlib cannot be started");
+  // Fuzzing switches the check value off, so that mutated blocks reach the bitmap reader.
+  if (!QVReaderLimits().VerifyChecksums) inflateValidate(&z_, 0);
   try {
     input_.resize(static_cast<size_t>(std::min<int64_t>(unread_, kChunk)));
   } catch (const std::bad_alloc&) {

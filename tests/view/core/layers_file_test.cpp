@@ -11,6 +11,7 @@
 
 #include "io/detect.h"
 #include "io/quorvex_io.h"
+#include "io/reader_guard.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 #include "tests/support/test_support.h"
@@ -270,6 +271,70 @@ TEST_F(LayersFileTest, DamagedFilesFailCleanly) {
     ASSERT_EQ(stack.LayersCount(), 3) << "cut at " << length;
   }
   EXPECT_EQ(Stack(stack), before);
+}
+
+// A layer bitmap stored by another writer with 300 palette entries for an 8-bit palette
+// image: the layer gets the first 256, and the rows and alpha after the longer palette, the
+// other layer too. A palette count the data cannot hold still fails cleanly.
+TEST_F(LayersFileTest, LongerStoredPaletteKeepsWhatThePaletteHolds) {
+  TQVBitmap paletted(9, 4, qv8p);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 9; ++x) paletted.SetPixels_qv8(x, y, static_cast<uint8_t>(x * 20 + y));
+  paletted.AlphaChannel()->SetPixels_qv8(8, 3, 77);
+  Bytes raw = RawForm(paletted);
+  Bytes palette;
+  for (int32_t i = 0; i < 300; ++i)
+    palette.insert(palette.end(), {static_cast<uint8_t>(i / 3), static_cast<uint8_t>(i), static_cast<uint8_t>(7)});
+  raw.erase(raw.begin() + 20, raw.begin() + 20 + 3 * 256);
+  raw.insert(raw.begin() + 20, palette.begin(), palette.end());
+  const int32_t count = 300;
+  std::memcpy(raw.data() + 16, &count, 4);
+  std::unique_ptr<TQVBitmap> other(Coded(6, 5, 9, true));
+  const Bytes otherRaw = RawForm(*other);
+  RawRecord r;
+  for (int32_t code : {-2, -1}) {
+    SCOPED_TRACE(code);
+    auto block = [code](const Bytes& b) { return SizedBlock(code == -1 ? Zlib(b) : b); };
+    TMemoryStream in(BuildFile(10, code, {r, r}, {block(raw), block(otherRaw)}));
+    ASSERT_TRUE(stack.LayersLoadFromStream(&in));
+    ASSERT_EQ(stack.LayersCount(), 2);
+    TQVBitmap* loaded = stack.GetLayer(0)->Bitmap;
+    ASSERT_EQ(loaded->PixelFormat(), qv8p);
+    ASSERT_EQ(loaded->Width(), 9);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(loaded->Pixels_qv8(x, y), x * 20 + y) << x << "," << y;
+    EXPECT_EQ(loaded->Alpha(8, 3), 77);
+    for (int32_t i = 0; i < 256; ++i)
+      ASSERT_EQ(loaded->Palette(i), (TRGB{static_cast<uint8_t>(i / 3), static_cast<uint8_t>(i), 7})) << i;
+    EXPECT_TRUE(SamePixels(stack.GetLayer(1)->Bitmap, other.get()));
+
+    Bytes lying = raw;
+    const int32_t tooMany = 300 + static_cast<int32_t>(raw.size());
+    std::memcpy(lying.data() + 16, &tooMany, 4);
+    TMemoryStream bad(BuildFile(10, code, {r}, {block(lying)}));
+    EXPECT_THROW(stack.LayersLoadFromStream(&bad), EQVException);
+    EXPECT_EQ(stack.LayersCount(), 2);
+  }
+}
+
+// A zlib block whose check value is wrong is damage, unless the checks are switched off (as
+// fuzz targets do, so that mutated blocks reach the bitmap reader).
+TEST_F(LayersFileTest, ZlibCheckValueIsVerifiedUnlessSwitchedOff) {
+  std::unique_ptr<TQVBitmap> small(Coded(7, 5, 3, true));
+  Bytes packed = Zlib(RawForm(*small));
+  packed.back() ^= 0x5A;  // the last byte of the Adler-32 check value
+  RawRecord r;
+  const Bytes file = BuildFile(10, -1, {r}, {SizedBlock(packed)});
+  TMemoryStream checked(file);
+  EXPECT_THROW(stack.LayersLoadFromStream(&checked), EQVException);
+  EXPECT_EQ(stack.LayersCount(), 3);
+  struct TRestore {
+    ~TRestore() { QVReaderLimits().VerifyChecksums = true; }
+  } restore;
+  QVReaderLimits().VerifyChecksums = false;
+  TMemoryStream unchecked(file);
+  ASSERT_TRUE(stack.LayersLoadFromStream(&unchecked));
+  EXPECT_TRUE(SamePixels(stack.GetLayer(0)->Bitmap, small.get()));
 }
 
 TEST_F(LayersFileTest, ImageFileBlocksLoadThroughTheReaders) {
