@@ -11,6 +11,7 @@
 #include "geometry/resample_fast_linear.h"
 #include "geometry/resample_kernel.h"
 #include "geometry/resample_stretch.h"
+#include "raster/simd_tier.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Fast linear method.
   const int32_t channels = (options & 1) ? 3 : 1;
-  QVBoxRowSetVectorEnabled((options & 2) == 0);
-  QVResampleSetSimdEnabled((options & 4) == 0);
+  QVSetSimdTier(static_cast<TQVSimdTier>(((options >> 1) & 3) % 3));
   Plane src, ref, fast;
   fill(src, static_cast<size_t>(sw) * sh * channels);
   ref.bytes.assign(static_cast<size_t>(dw) * dh * channels, 0);
