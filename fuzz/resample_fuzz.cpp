@@ -28,7 +28,7 @@ struct TPlane {
   }
 };
 
-constexpr TResampleFilter kKernelFilters[] = {rfTriangle, rfHermite, rfBell,    rfBSpline,
+constexpr TResampleFilter kKernelFilters[] = {rfTriangle, rfHermite,  rfBell,    rfBSpline,
                                               rfLanczos3, rfMitchell, rfNearest, rfLinear};
 
 }  // namespace
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 6;
   auto fill = [&](TPlane& p, size_t n) {
     p.bytes.resize(n);
-    for (size_t i = 0; i < n; ++i) p.bytes[i] = size > 0 ? data[i % size] : static_cast<uint8_t>(i * 37);
+    for (size_t i = 0; i < n; ++i)
+      p.bytes[i] = size > 0 ? data[i % size] : static_cast<uint8_t>(i * 37);
   };
   // Source, reference and fast results of `rowBytes(width)` bytes a row.
   TPlane src, ref, fast;
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto rowBytes = [bits](int32_t w) { return bits == 1 ? (w + 7) / 8 : w * bits / 8; };
     prepare(rowBytes(sw), rowBytes(dw));
     QVStretchRowsReference(src.Rows(sw, rowBytes(sw), sh), ref.Rows(dw, rowBytes(dw), dh), bits);
-    QVStretchRows(src.Rows(sw, rowBytes(sw), sh), fast.Rows(dw, rowBytes(dw), dh), bits, {}, nullptr,
-                  threads);
+    QVStretchRows(src.Rows(sw, rowBytes(sw), sh), fast.Rows(dw, rowBytes(dw), dh), bits, {},
+                  nullptr, threads);
     if (ref.bytes != fast.bytes) std::abort();
     return 0;
   }

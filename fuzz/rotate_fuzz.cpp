@@ -22,9 +22,9 @@
 namespace {
 
 // Angles at the edges of the paths: right angles and beside them, halves, thousandths.
-const double kAngles[] = {0,      1e-3,  30,   45,     45.0004, 46,   89.9995, 90,
-                          -90,    180,   270,  -270,   359.999, 360,  -720.5,  44.9995,
-                          -45.0,  135,   0.5,  -1e-3,  123.456, 60,   -33.3,   1e6 + 0.25};
+const double kAngles[] = {0,     1e-3, 30,  45,    45.0004, 46,  89.9995, 90,
+                          -90,   180,  270, -270,  359.999, 360, -720.5,  44.9995,
+                          -45.0, 135,  0.5, -1e-3, 123.456, 60,  -33.3,   1e6 + 0.25};
 
 // Pixel sizes each path takes.
 const int32_t kNearestBits[] = {1, 8, 16, 24, 32, 48};
@@ -40,7 +40,8 @@ bool SamePlanes(const TQVPlaneBuffer& a, const TQVPlaneBuffer& b) {
   // 1-bit rows: only the bits of the row's pixels count.
   const int32_t spare = a.BitsPerPixel() == 1 ? static_cast<int32_t>(bytes * 8 - a.Width()) : 0;
   for (int32_t y = 0; y < a.Height(); ++y) {
-    if (std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(bytes - (spare > 0))) != 0) return false;
+    if (std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(bytes - (spare > 0))) != 0)
+      return false;
     if (spare > 0) {
       const uint8_t mask = static_cast<uint8_t>(0xFF << spare);
       if ((a.Row(y)[bytes - 1] & mask) != (b.Row(y)[bytes - 1] & mask)) return false;
@@ -75,9 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int32_t bpp = 8;
   switch (path) {
-    case 0: bpp = kNearestBits[choice % 6]; break;
-    case 5: bpp = kCoarseBits[choice % 2]; break;
-    default: bpp = kWideOrByte[choice % 2]; break;
+    case 0:
+      bpp = kNearestBits[choice % 6];
+      break;
+    case 5:
+      bpp = kCoarseBits[choice % 2];
+      break;
+    default:
+      bpp = kWideOrByte[choice % 2];
+      break;
   }
   TQVPlaneBuffer src;
   if (!src.Allocate(w, h, bpp)) return 0;

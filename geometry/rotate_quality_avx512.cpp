@@ -10,8 +10,10 @@
 
 // GCC 12 reports the undefined upper halves inside its own AVX-512 conversion and broadcast
 // intrinsics.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
 

@@ -15,9 +15,6 @@ TQVSimdTier AskProcessor() {
   return TQVSimdTier::Plain;
 }
 
-// -1 until first asked; then the tier in force.
-std::atomic<int32_t> gTier{-1};
-
 }  // namespace
 
 TQVSimdTier QVProcessorSimdTier() {
@@ -32,20 +29,19 @@ std::vector<TQVSimdTier> QVProcessorSimdTiers() {
   return tiers;
 }
 
-TQVSimdTier QVSimdTier() {
-  const int32_t tier = gTier.load(std::memory_order_relaxed);
-  if (tier >= 0) return static_cast<TQVSimdTier>(tier);
-  const TQVSimdTier processor = QVProcessorSimdTier();
+TQVSimdTier qvsimd_detail::FirstTier() {
   int32_t unset = -1;
-  gTier.compare_exchange_strong(unset, static_cast<int32_t>(processor), std::memory_order_relaxed);
-  return static_cast<TQVSimdTier>(gTier.load(std::memory_order_relaxed));
+  qvsimd_detail::gTier.compare_exchange_strong(unset, static_cast<int32_t>(QVProcessorSimdTier()),
+                                               std::memory_order_relaxed);
+  return static_cast<TQVSimdTier>(qvsimd_detail::gTier.load(std::memory_order_relaxed));
 }
 
 TQVSimdTier QVSetSimdTier(TQVSimdTier tier) {
   const TQVSimdTier previous = QVSimdTier();
   const int32_t highest = static_cast<int32_t>(QVProcessorSimdTier());
   const int32_t wanted = static_cast<int32_t>(tier);
-  gTier.store(wanted < 0 ? 0 : (wanted > highest ? highest : wanted), std::memory_order_relaxed);
+  qvsimd_detail::gTier.store(wanted < 0 ? 0 : (wanted > highest ? highest : wanted),
+                             std::memory_order_relaxed);
   return previous;
 }
 

@@ -9,6 +9,7 @@
 //           permutes, checks for it too and otherwise takes its AVX2 or plain road)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,18 @@ TQVSimdTier QVProcessorSimdTier();
 // Every tier this processor runs, lowest first.
 std::vector<TQVSimdTier> QVProcessorSimdTiers();
 
-// The tier in force: the processor's unless lowered.
-TQVSimdTier QVSimdTier();
+namespace qvsimd_detail {
+// The tier in force, -1 until first asked.
+inline std::atomic<int32_t> gTier{-1};
+TQVSimdTier FirstTier();
+}  // namespace qvsimd_detail
+
+// The tier in force: the processor's unless lowered. Asked by the kernels per row or per
+// run, so it is one relaxed load.
+inline TQVSimdTier QVSimdTier() {
+  const int32_t tier = qvsimd_detail::gTier.load(std::memory_order_relaxed);
+  return tier >= 0 ? static_cast<TQVSimdTier>(tier) : qvsimd_detail::FirstTier();
+}
 // Lowers (or restores) the tier in force; a tier above the processor's counts as the
 // processor's. Returns the tier that was in force. Not meant to change while kernels run.
 TQVSimdTier QVSetSimdTier(TQVSimdTier tier);
