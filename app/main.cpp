@@ -1,11 +1,9 @@
-// Program start: the application object, the main window, the message loop.
-#include "app/main_form.h"
-#include "platform/application.h"
+// Program start.
+#include <string>
+#include <vector>
 
-int main() {
-  Application->Initialize();
-  Application->MainFormOnTaskBar = true;
-  Application->CreateForm(Form1);
-  Application->Run();
-  return 0;
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+  return QuorvexMain(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -3,6 +3,9 @@
 // view; the handlers only turn clicks into calls on it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/forms.h"
 
 class TQuorvexVect;
@@ -24,6 +27,11 @@ class TForm1 : public TForm {
   void Button3Click(TObject* Sender);
   void SpeedButtonAClick(TObject* Sender);
   void SpeedButtonBClick(TObject* Sender);
+  void FormDropFiles(TObject* Sender, const std::vector<std::string>& FileNames);
+
+  // Opens an image with its layers file and fits it, as "Open Image" does after its
+  // dialog; a layers file opens on its own. Failures raise, with a message for the user.
+  void OpenFile(const std::string& fileName);
 };
 
 extern TForm1* Form1;

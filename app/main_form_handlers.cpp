@@ -1,4 +1,4 @@
-// The four handlers of the main window.
+// The handlers of the main window.
 #include "app/main_form.h"
 #include "io/quorvex_io.h"
 #include "view/quorvex_vect.h"
@@ -23,7 +23,8 @@ void TForm1::Button3Click(TObject*) {
 
 void TForm1::SpeedButtonAClick(TObject*) {
   imgview1->SetLayersCurrent(0);
-  imgview1->SetMouseInteract(SpeedButtonA->Down() ? TQVMouseInteract{miRotateLayers} : TQVMouseInteract{});
+  imgview1->SetMouseInteract(SpeedButtonA->Down() ? TQVMouseInteract{miRotateLayers}
+                                                  : TQVMouseInteract{});
 }
 
 void TForm1::SpeedButtonBClick(TObject*) {
@@ -38,5 +39,6 @@ void TForm1::SpeedButtonBClick(TObject*) {
   imgview1->LayersRotationAntialias = true;
   imgview1->LayersRotationUseFilterOnPreview = true;
   imgview1->LayersRotationDelayFilterOnPreview = false;
-  imgview1->SetMouseInteract(SpeedButtonB->Down() ? TQVMouseInteract{miRotateLayers} : TQVMouseInteract{});
+  imgview1->SetMouseInteract(SpeedButtonB->Down() ? TQVMouseInteract{miRotateLayers}
+                                                  : TQVMouseInteract{});
 }

@@ -41,6 +41,11 @@ TForm1::TForm1() {
   SetWindowState(wsMaximized);
   PixelsPerInch = 96;
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  // Image files dropped from the desktop open as if named on the command line.
+  SetAcceptFiles(true);
+  OnDropFiles = [this](TObject* sender, const std::vector<std::string>& names) {
+    FormDropFiles(sender, names);
+  };
 
   Panel1 = new TPanel(this);
   Panel1->SetName("Panel1");

@@ -5,16 +5,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "io/detect.h"
 #include "dialog/frame_strip.h"
 #include "dialog/glyphs.h"
 #include "dialog/interface_words.h"
+#include "io/detect.h"
+#include "io/ico/read_ico.h"
 #include "io/quorvex_io.h"
 #include "io/registry.h"
 #include "platform/core/colors.h"
 #include "platform/forms.h"
 #include "platform/std_controls.h"
 #include "raster/settings.h"
+#include "raster/stream.h"
 #include "view/quorvex_vect.h"
 
 namespace fs = std::filesystem;
@@ -350,6 +352,12 @@ int32_t TOpenQuorvexDialog::MultiFrameCount(const std::string& fileName, TIOFile
   const bool listed = ExtensionInList(ext, kAdditionalMultiPageExtensions);
   switch (fileType) {
     case ioGIF: case ioTIFF: case ioDCX: case ioDICOM: case ioHDP: case ioAVI: break;
+    case ioICO: case ioCUR: {
+      // One frame per image of the directory; a PNG image's own read would count only itself.
+      TFileStream file(fileName, TFileStream::fmOpenRead);
+      const int32_t count = IconFileImageCount(file);
+      return count > 1 ? count : 0;
+    }
     default:
       if (!listed) return 0;
   }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "io/quorvex_io.h"
 #include "io/bmp/read_bmp.h"
+#include "io/quorvex_io.h"
 #include "io/reader_guard.h"
 #include "raster/stream.h"
 
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQVStandaloneProgress progress;
     std::unique_ptr<TQVMask> alpha;
     const int32_t blockDim = (options & 32) != 0 ? static_cast<int32_t>(size / 2) : 0;
-    BMPReadStream(stream, bitmap, blockDim, params, progress.rec, (options & 1) != 0, (options & 2) != 0,
-                  alpha, (options & 4) != 0);
+    BMPReadStream(stream, bitmap, blockDim, params, progress.rec, (options & 1) != 0,
+                  (options & 2) != 0, alpha, (options & 4) != 0);
     // Touch every row of a successful read so that a short allocation shows up.
     if (!progress.aborting && !bitmap.IsEmpty()) {
       volatile uint8_t sink = 0;

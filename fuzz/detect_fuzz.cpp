@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FindStreamFormat(stream);
     CheckKept(stream, start);
     for (bool (*test)(TStream&) :
-         {IsHDPStream, IsTIFFStream, IsDNGStream, IsRAWStream, IsPNGStream, QVDicomTryStream, ICOTryStream,
-          CURTryStream, TryTGA, TryPXM, J2KTryStreamJP2, J2KTryStreamJ2K, AVITryStream, QVDCXTryStream,
-          QVWMFTryStream, QVEMFTryStream, QVTryPSD, QVTryQVV, QVTryLYR, QVTryALL}) {
+         {IsHDPStream,      IsTIFFStream,    IsDNGStream,  IsRAWStream,    IsPNGStream,
+          QVDicomTryStream, ICOTryStream,    CURTryStream, TryTGA,         TryPXM,
+          J2KTryStreamJP2,  J2KTryStreamJ2K, AVITryStream, QVDCXTryStream, QVWMFTryStream,
+          QVEMFTryStream,   QVTryPSD,        QVTryQVV,     QVTryLYR,       QVTryALL}) {
       test(stream);
       CheckKept(stream, start);
     }

@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TQVStandaloneProgress progress;
   const bool native = (pick & 2) != 0;
   const bool preview = pick == 15;
-  const int32_t rows = ReadJpegStream(stream, nullptr, bitmap, params, progress.rec, preview, (pick & 4) != 0, true,
-                                      native && (pick & 4) != 0, true, true, -1, native);
+  const int32_t rows =
+      ReadJpegStream(stream, nullptr, bitmap, params, progress.rec, preview, (pick & 4) != 0, true,
+                     native && (pick & 4) != 0, true, true, -1, native);
   // Every row reported as read must be addressable.
   if (!bitmap.IsEmpty() && rows > 0) {
     volatile uint8_t sink = 0;
-    for (int32_t y = 0; y < bitmap.Height(); ++y) sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[0];
+    for (int32_t y = 0; y < bitmap.Height(); ++y)
+      sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[0];
   }
   return 0;
 }

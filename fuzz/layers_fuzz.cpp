@@ -18,15 +18,18 @@ namespace {
 
 // Reads every row of every layer, so that a short or missing allocation shows up.
 void TouchLayers(TQuorvexVect& view) {
-  if (view.LayersCount() < 1 || view.CurrentLayer() == nullptr || view.QVBitmap() != view.CurrentLayer()->Bitmap)
+  if (view.LayersCount() < 1 || view.CurrentLayer() == nullptr ||
+      view.QVBitmap() != view.CurrentLayer()->Bitmap)
     std::abort();
   volatile uint8_t sink = 0;
   for (int32_t i = 0; i < view.LayersCount(); ++i) {
     TQVBitmap* b = view.GetLayer(i)->Bitmap;
     if (b == nullptr || b->IsEmpty()) continue;
-    for (int32_t y = 0; y < b->Height(); ++y) sink = sink ^ static_cast<const uint8_t*>(b->Scanline(y))[b->RowLen() - 1];
+    for (int32_t y = 0; y < b->Height(); ++y)
+      sink = sink ^ static_cast<const uint8_t*>(b->Scanline(y))[b->RowLen() - 1];
     if (TQVBitmap* a = b->AlphaChannelOpt())
-      for (int32_t y = 0; y < a->Height(); ++y) sink = sink ^ static_cast<const uint8_t*>(a->Scanline(y))[a->Width() - 1];
+      for (int32_t y = 0; y < a->Height(); ++y)
+        sink = sink ^ static_cast<const uint8_t*>(a->Scanline(y))[a->Width() - 1];
   }
 }
 
@@ -51,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TQVBitmap bitmap;
       if ((options & 1) != 0) bitmap.SetLocation(qvTBitmap);
       if (bitmap.LoadRAWFromBuffer(data, static_cast<int64_t>(size)) && !bitmap.IsEmpty()) {
-        volatile uint8_t sink = static_cast<const uint8_t*>(bitmap.Scanline(bitmap.Height() - 1))[bitmap.RowLen() - 1];
+        volatile uint8_t sink =
+            static_cast<const uint8_t*>(bitmap.Scanline(bitmap.Height() - 1))[bitmap.RowLen() - 1];
         (void)sink;
       }
       return 0;

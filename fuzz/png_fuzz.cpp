@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadPNGStream(stream, bitmap, params, progress.rec, size % 7 == 3);
   if (!bitmap.IsEmpty()) {
     volatile uint8_t sink = 0;
-    for (int32_t y = 0; y < bitmap.Height(); ++y) sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[0];
+    for (int32_t y = 0; y < bitmap.Height(); ++y)
+      sink = sink ^ static_cast<const uint8_t*>(bitmap.Scanline(y))[0];
     if (TQVBitmap* alpha = bitmap.AlphaChannelOpt())
-      for (int32_t y = 0; y < alpha->Height(); ++y) sink = sink ^ static_cast<const uint8_t*>(alpha->Scanline(y))[0];
+      for (int32_t y = 0; y < alpha->Height(); ++y)
+        sink = sink ^ static_cast<const uint8_t*>(alpha->Scanline(y))[0];
   }
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "io/detect.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "io/buffered_read_stream.h"
+#include "io/pnm/pxm_tokens.h"
 #include "io/registry.h"
 #include "io/wide_file_stream.h"
 #include "raster/settings.h"
@@ -47,87 +47,10 @@ uint32_t U32(const uint8_t* p, bool bigEndian) {
   return bigEndian ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
                    : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
 }
-uint64_t U64(const uint8_t* p, bool bigEndian) {
-  const uint64_t a = U32(p, bigEndian), b = U32(p + 4, bigEndian);
-  return bigEndian ? (a << 32 | b) : (b << 32 | a);
-}
 
 // The size of the stream as a signed 32-bit number, as the size limits compare it.
 int64_t Size32(TStream& stream, int64_t start) {
   return static_cast<int32_t>(static_cast<uint32_t>(stream.Size() - start));
-}
-
-// One entry of a TIFF directory, enough for presence tests and small values.
-struct TIFDEntry {
-  uint16_t tag = 0, type = 0;
-  uint64_t count = 0;
-  uint64_t value = 0;  // the first value when it is a byte, short or long held in the entry
-};
-
-// Reads the first directory at offset (from the stream start); empty when unreadable.
-std::vector<TIFDEntry> ReadFirstIFD(TStream& stream, int64_t start, uint64_t offset, bool bigEndian,
-                                    bool bigTiff) {
-  std::vector<TIFDEntry> entries;
-  stream.SetPosition(start + static_cast<int64_t>(offset));
-  uint8_t head[8] = {};
-  const int countBytes = bigTiff ? 8 : 2;
-  if (stream.Read(head, countBytes) != countBytes) return entries;
-  uint64_t count = bigTiff ? U64(head, bigEndian) : U16(head, bigEndian);
-  // A directory holds at most a few thousand entries; more means garbage.
-  if (count > 4096) return entries;
-  const int entrySize = bigTiff ? 20 : 12;
-  std::vector<uint8_t> raw(static_cast<size_t>(count) * entrySize);
-  if (stream.Read(raw.data(), static_cast<int64_t>(raw.size())) != static_cast<int64_t>(raw.size()))
-    return entries;
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint8_t* e = raw.data() + i * entrySize;
-    TIFDEntry entry;
-    entry.tag = U16(e, bigEndian);
-    entry.type = U16(e + 2, bigEndian);
-    entry.count = bigTiff ? U64(e + 4, bigEndian) : U32(e + 4, bigEndian);
-    const uint8_t* v = e + (bigTiff ? 12 : 8);
-    switch (entry.type) {
-      case 1: case 6: case 7: entry.value = v[0]; break;
-      case 3: case 8: entry.value = U16(v, bigEndian); break;
-      default: entry.value = U32(v, bigEndian); break;
-    }
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
-const TIFDEntry* FindTag(const std::vector<TIFDEntry>& entries, uint16_t tag) {
-  for (const TIFDEntry& e : entries)
-    if (e.tag == tag) return &e;
-  return nullptr;
-}
-
-// The TIFF header and the first directory through a 1024-byte buffer; empty when the
-// header is not valid.
-bool ReadTIFFHeaderAndIFD(TStream& stream, std::vector<TIFDEntry>& entries, bool allowBigTiff) {
-  TQVBufferedReadStream buffered(stream, 1024, QVGlobalSettings().UseRelativeStreams);
-  const int64_t start = buffered.Position();
-  uint8_t h[16] = {};
-  if (buffered.Read(h, 16) < 8) return false;
-  bool bigEndian;
-  if (h[0] == 'I' && h[1] == 'I')
-    bigEndian = false;
-  else if (h[0] == 'M' && h[1] == 'M')
-    bigEndian = true;
-  else
-    return false;
-  uint64_t offset;
-  bool bigTiff = false;
-  if (allowBigTiff && U16(h + 2, bigEndian) == 43) {
-    if (U16(h + 4, bigEndian) != 8 || U16(h + 6, bigEndian) != 0) return false;
-    offset = U64(h + 8, bigEndian);
-    bigTiff = true;
-  } else {
-    offset = U32(h + 4, bigEndian);
-  }
-  if (offset == 0 || static_cast<int64_t>(offset) >= buffered.Size() - start) return false;
-  entries = ReadFirstIFD(buffered, start, offset, bigEndian, bigTiff);
-  return true;
 }
 
 }  // namespace
@@ -135,41 +58,8 @@ bool ReadTIFFHeaderAndIFD(TStream& stream, std::vector<TIFDEntry>& entries, bool
 // ---------------------------------------------------------------------------
 // Content tests.
 
-bool IsHDPStream(TStream& stream) {
-  TPositionKeeper keep(stream);
-  TQVBufferedReadStream buffered(stream, 1024, QVGlobalSettings().UseRelativeStreams);
-  const int64_t start = buffered.Position();
-  if (Size32(buffered, start) <= 8) return false;
-  uint8_t h[8] = {};
-  if (buffered.Read(h, 8) != 8 || h[0] != 'I' || h[1] != 'I') return false;
-  const std::vector<TIFDEntry> entries = ReadFirstIFD(buffered, start, U32(h + 4, false), false, false);
-  for (uint16_t tag : {48256, 48257, 48129, 48320, 48321})
-    if (FindTag(entries, tag) == nullptr) return false;
-  return true;
-}
-
-bool IsTIFFStream(TStream& stream) {
-  TPositionKeeper keep(stream);
-  if (Size32(stream, keep.Start()) <= 20) return false;
-  std::vector<TIFDEntry> entries;
-  if (!ReadTIFFHeaderAndIFD(stream, entries, true)) return false;
-  return FindTag(entries, 256) != nullptr && FindTag(entries, 257) != nullptr;
-}
-
-bool IsDNGStream(TStream& stream) {
-  TPositionKeeper keep(stream);
-  std::vector<TIFDEntry> entries;
-  if (!ReadTIFFHeaderAndIFD(stream, entries, false)) return false;
-  if (const TIFDEntry* e = FindTag(entries, 50706); e != nullptr && e->type == 1 && e->count == 4)
-    return true;
-  if (const TIFDEntry* e = FindTag(entries, 262);
-      e != nullptr && e->type == 3 && e->count == 1 && (e->value == 32803 || e->value == 34892))
-    return true;
-  const TIFDEntry* w = FindTag(entries, 256);
-  const TIFDEntry* l = FindTag(entries, 257);
-  return FindTag(entries, 330) != nullptr && FindTag(entries, 37398) != nullptr && w != nullptr &&
-         l != nullptr && w->value < 200 && l->value < 200;
-}
+// IsHDPStream, IsTIFFStream and IsDNGStream read directories with the TIFF reader's own
+// directory reader (io/tiff/tiff_detect.cpp).
 
 bool IsRAWStream(TStream& stream) {
   TPositionKeeper keep(stream);
@@ -236,27 +126,6 @@ bool TryTGA(TStream& stream) {
 }
 
 namespace {
-// The portable-map token reader: runs of letters and digits; "#" starts a comment up to the
-// end of the line, returned as one token beginning with "#". Empty at the end.
-std::string PXMToken(TStream& stream) {
-  std::string token;
-  uint8_t c;
-  while (stream.Read(&c, 1) == 1) {
-    if (c == '#' && token.empty()) {
-      token.push_back('#');
-      while (stream.Read(&c, 1) == 1 && c != '\n' && c != '\r') token += static_cast<char>(c);
-      return token;
-    }
-    if (std::isalnum(c)) {
-      token += static_cast<char>(c);
-    } else if (!token.empty()) {
-      if (c == '#') stream.Seek(-1, TSeekOrigin::soCurrent);
-      return token;
-    }
-  }
-  return token;
-}
-
 int64_t TokenNumber(const std::string& token) {
   if (token.empty() || token.size() > 10) return -1;
   int64_t v = 0;
@@ -274,7 +143,7 @@ bool TryPXM(TStream& stream) {
   int tokens = 0;
   auto next = [&]() -> std::string {
     while (tokens < 501) {
-      std::string t = PXMToken(buffered);
+      std::string t = PBMReadItem(buffered);
       ++tokens;
       if (t.empty()) return t;
       if (t[0] != '#') return t;

@@ -1,7 +1,8 @@
-// Decoding of an EXIF block (a TIFF structure: byte-order mark, IFD0 with the image's
-// tags, the EXIF sub-directory and its interoperability directory) into the EXIF group of
-// the parameters. Every offset is checked against the block; a damaged block fills what it
-// can and never reads outside the buffer.
+// Decoding of an EXIF block (a TIFF structure: byte-order mark, IFD0 with the image's tags,
+// the EXIF, GPS and interoperability directories, IFD1 with the thumbnail) into the EXIF
+// group of the parameters, through the TIFF reader's EXIF mode: one directory reader for
+// TIFF files and EXIF blocks. A damaged block fills what it can and never reads outside
+// the buffer.
 #pragma once
 
 #include <cstddef>

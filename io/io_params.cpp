@@ -45,6 +45,8 @@ void TIOParams::ResetInfo() {
   TIFF_DocumentName.clear();
   TIFF_ImageDescription.clear();
   TIFF_PageName.clear();
+  TIFF_PhotoshopImageResources.clear();
+  TIFF_PhotoshopImageSourceData.clear();
   TGA_Descriptor.clear();
   TGA_Author.clear();
   TGA_ImageName.clear();

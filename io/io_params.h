@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "io/exif_fields.h"
 #include "io/file_types.h"
+#include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
 #include "raster/qvtypes.h"
 
@@ -59,22 +61,6 @@ using TIOICOBitCount = int32_t[16];
 struct TIOMarker {
   uint8_t Type = 0;
   std::vector<uint8_t> Data;
-};
-
-// ---------------------------------------------------------------------------
-// The EXIF group. Kept apart so that ResetInfo can clear it as a whole; the readers that
-// fill EXIF data (JPEG, TIFF) add the tags they decode here.
-struct TIOEXIFFields {
-  bool EXIF_HasEXIFData = false;
-  double EXIF_XResolution = 0;
-  double EXIF_YResolution = 0;
-  int32_t EXIF_ResolutionUnit = 0;
-  int32_t EXIF_Orientation = 0;
-  std::string EXIF_ImageDescription, EXIF_Make, EXIF_Model, EXIF_Software, EXIF_DateTime;
-  std::string EXIF_Artist, EXIF_Copyright, EXIF_DateTimeOriginal, EXIF_DateTimeDigitized;
-  int32_t EXIF_ExifImageWidth = 0, EXIF_ExifImageHeight = 0;
-  std::string EXIF_InteropIndex;    // "R98" sRGB, "R03" Adobe RGB (1998)
-  std::string EXIF_InteropVersion;
 };
 
 // ---------------------------------------------------------------------------
@@ -195,11 +181,14 @@ class TIOParams : public TIOEXIFFields {
   int32_t TIFF_JPEGQuality = 80;
   TIOJPEGColorspace TIFF_JPEGColorSpace = ioJPEG_YCbCr;
   int32_t TIFF_ZIPCompression = 1;
+  // The LZW decoder of this record's reads; the global default when the record is made.
+  TTIFFLZWDecompFunc TIFF_LZWDecompFunc = DefTIFF_LZWDECOMPFUNC;
   bool TIFF_BigTIFF = false;
   bool TIFF_EnableAdjustOrientation = false;
   int32_t TIFF_NewSubfileType = 0;
   int32_t TIFF_XPos = 0, TIFF_YPos = 0;
   std::string TIFF_DocumentName, TIFF_ImageDescription, TIFF_PageName;
+  std::vector<uint8_t> TIFF_PhotoshopImageResources, TIFF_PhotoshopImageSourceData;
 
   // --- PCX and DCX
   int32_t PCX_Version = 5;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,8 @@ std::string EnvOf(const char* name) {
 
 // While the windowing system starts, its complaints are ours to word: a failure to reach
 // the display ends the program with one line instead of the toolkit's abort.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
   if (type == QtFatalMsg) {
     const std::string display = EnvOf("DISPLAY");
     ExitWithoutDisplay(display.empty() ? "cannot open the display; the viewer needs a screen."
@@ -85,13 +87,16 @@ TApplication::TApplication() = default;
 // among other static objects is not safe.
 TApplication::~TApplication() = default;
 
-bool TApplication::Initialized() const { return qApp != nullptr; }
+bool TApplication::Initialized() const {
+  return qApp != nullptr;
+}
 
 void TApplication::Initialize() {
   if (qApp) return;
   const bool platformChosen = !EnvOf("QT_QPA_PLATFORM").empty();
   if (!platformChosen && EnvOf("DISPLAY").empty() && EnvOf("WAYLAND_DISPLAY").empty()) {
-    ExitWithoutDisplay("no display found (set DISPLAY, or run under xvfb-run); the viewer needs a screen.");
+    ExitWithoutDisplay(
+        "no display found (set DISPLAY, or run under xvfb-run); the viewer needs a screen.");
   }
   // The program takes no command line; the toolkit only learns the program's path.
   static std::string path = ProgramPath();
@@ -101,7 +106,8 @@ void TApplication::Initialize() {
   new QApplication(argc, argv);
   qInstallMessageHandler(previous);
   QApplication::setQuitOnLastWindowClosed(false);
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(style);
   ApplySystemColours();
   InstallBitmapCanvasFactory();
 }
@@ -127,6 +133,12 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   if (qApp) QApplication::processEvents();
+}
+
+void TApplication::QueueCall(std::function<void()> call, int32_t delayMs) {
+  if (!qApp) return;
+  QTimer::singleShot(std::max<int32_t>(delayMs, 0), qApp,
+                     [call = std::move(call)] { CallGuarded(call); });
 }
 
 void TApplication::Terminate() {

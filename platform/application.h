@@ -42,6 +42,9 @@ class TApplication : public TObject {
   void Run();
   // Handles pending events and returns.
   void ProcessMessages();
+  // Runs `call` on a later turn of the message loop, at the earliest after `delayMs`
+  // milliseconds; an exception leaving it goes to the default handler.
+  void QueueCall(std::function<void()> call, int32_t delayMs = 0);
   void Terminate();
   bool Terminated() const { return terminated_; }
 

@@ -1,9 +1,16 @@
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
+#include <QWindow>
+#include <string>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -11,6 +18,16 @@
 #include "platform/qt_handle.h"
 
 namespace {
+
+// The local files among dropped data; addresses that are not files are left out.
+std::vector<std::string> DroppedFileNames(const QMimeData* data) {
+  std::vector<std::string> names;
+  if (data == nullptr || !data->hasUrls()) return names;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+  }
+  return names;
+}
 
 class QvFormWidget final : public QWidget {
  public:
@@ -29,6 +46,21 @@ class QvFormWidget final : public QWidget {
     }
     QWidget::keyPressEvent(e);
   }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (AcceptsDropOf(e->mimeData())) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (AcceptsDropOf(e->mimeData())) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    auto* form = static_cast<TForm*>(handle_->control);
+    const std::vector<std::string> names = DroppedFileNames(e->mimeData());
+    if (!form || !form->AcceptFiles() || names.empty()) return;
+    e->acceptProposedAction();
+    CallGuarded([&] {
+      if (form->OnDropFiles) form->OnDropFiles(form, names);
+    });
+  }
   void closeEvent(QCloseEvent* e) override {
     e->accept();
     if (modalLoop) modalLoop->quit();
@@ -41,6 +73,10 @@ class QvFormWidget final : public QWidget {
   }
 
  private:
+  bool AcceptsDropOf(const QMimeData* data) const {
+    auto* form = static_cast<TForm*>(handle_->control);
+    return form && form->AcceptFiles() && !DroppedFileNames(data).empty();
+  }
   void FollowToolkit() {
     if (handle_->control) TControlHandle::BoundsFromToolkit(handle_->control, geometry());
   }
@@ -58,7 +94,9 @@ TShowModalFunction& ModalReplacement() {
 }  // namespace
 
 struct TFormHandle final : TControlHandle {
-  explicit TFormHandle(TForm* form) : TControlHandle(form, nullptr) { widget = new QvFormWidget(this); }
+  explicit TFormHandle(TForm* form) : TControlHandle(form, nullptr) {
+    widget = new QvFormWidget(this);
+  }
   void ApplyCaption() override {
     if (control) widget->setWindowTitle(QString::fromStdString(control->Caption()));
   }
@@ -78,8 +116,12 @@ struct TFormHandle final : TControlHandle {
         widget->showMaximized();
         break;
       }
-      case wsMinimized: widget->showMinimized(); break;
-      default: widget->showNormal(); break;
+      case wsMinimized:
+        widget->showMinimized();
+        break;
+      default:
+        widget->showNormal();
+        break;
     }
   }
 };
@@ -97,7 +139,9 @@ TForm::~TForm() {
   Application->RemoveForm(this);
 }
 
-void TForm::SetCaption(const std::string& caption) { TControl::SetCaption(caption); }
+void TForm::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+}
 
 void TForm::SetWindowState(TWindowState state) {
   windowState_ = state;
@@ -109,7 +153,19 @@ void TForm::Show() {
   static_cast<TFormHandle*>(handle_)->ApplyState(windowState_);
 }
 
-void TForm::Close() { handle_->widget->close(); }
+void TForm::Close() {
+  handle_->widget->close();
+}
+
+bool TForm::Exposed() const {
+  const QWindow* window = handle_->widget->windowHandle();
+  return handle_->widget->isVisible() && window != nullptr && window->isExposed();
+}
+
+void TForm::SetAcceptFiles(bool accept) {
+  acceptFiles_ = accept;
+  handle_->widget->setAcceptDrops(accept);
+}
 
 void TForm::DoCreate() {
   CallGuarded([&] {
@@ -131,8 +187,8 @@ int32_t TForm::ShowModal() {
   if (CenterOnScreen) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      SetBounds(area.left() + (area.width() - width_) / 2, area.top() + (area.height() - height_) / 2,
-                width_, height_);
+      SetBounds(area.left() + (area.width() - width_) / 2,
+                area.top() + (area.height() - height_) / 2, width_, height_);
     }
   }
   Show();

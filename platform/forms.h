@@ -12,6 +12,10 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft };
 
+// Files dropped on a form: their full names (UTF-8), in the order the desktop gave them.
+using TDropFilesEvent =
+    std::function<void(TObject* sender, const std::vector<std::string>& fileNames)>;
+
 // ---------------------------------------------------------------------------
 // A top-level window. Its bounds are its client area; the window manager's frame lies
 // outside. Forms are made by TApplication::CreateForm, which runs OnCreate once the
@@ -33,6 +37,8 @@ class TForm : public TWinControl {
   // the main form).
   void Show();
   void Close();
+  // True once the window is on screen with its size settled by the window manager.
+  bool Exposed() const;
 
   // Modal use: shows the form, disables the other windows and returns when it closes,
   // with ModalResult (mrCancel when closed otherwise).
@@ -45,11 +51,17 @@ class TForm : public TWinControl {
   bool CenterOnScreen = false;
 
   TNotifyEvent OnCreate, OnClose;
+  // With AcceptFiles set, files dragged from the desktop can be dropped anywhere on the
+  // form; OnDropFiles receives them (exceptions go to the default handler).
+  bool AcceptFiles() const { return acceptFiles_; }
+  void SetAcceptFiles(bool accept);
+  TDropFilesEvent OnDropFiles;
   // Runs OnCreate; exceptions go to the application's default handler.
   void DoCreate();
 
  private:
   TWindowState windowState_ = wsNormal;
+  bool acceptFiles_ = false;
   friend struct TFormHandle;
 };
 

@@ -195,11 +195,10 @@ void TQVBitmap::SyncFull() {
   bool full = true;
   for (int32_t y = 0; y < fHeight && full; ++y) {
     const auto* row = static_cast<const uint8_t*>(GetScanLine(y));
-    for (size_t i = 0; i < bytes; ++i)
-      if (row[i] != 255) {
-        full = false;
-        break;
-      }
+    // A whole row at a time: without an exit inside, the loop runs in vectors.
+    uint8_t all = 255;
+    for (size_t i = 0; i < bytes; ++i) all &= row[i];
+    full = all == 255;
   }
   Access = saved;
   fFull = full;

@@ -114,12 +114,15 @@ void TQVBitmap::CopyFromTQVMask(TQVMask* mask) {
   std::vector<uint8_t> line(static_cast<size_t>(fRowLen), 0);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = mask->GetScanLine(y);
+    auto* out = static_cast<uint8_t*>(GetScanLine(y));
     if (mask->Bitsperpixel() == 1) {
       for (int32_t x = 0; x < width; ++x) line[static_cast<size_t>(x)] = (in[x >> 3] & (128 >> (x & 7))) ? 255 : 0;
+      std::memcpy(out, line.data(), line.size());
     } else {
-      std::memcpy(line.data(), in, static_cast<size_t>(width));
+      // 8-bit rows go straight across; the padding stays 0.
+      std::memcpy(out, in, static_cast<size_t>(width));
+      std::memset(out + width, 0, static_cast<size_t>(fRowLen - width));
     }
-    std::memcpy(GetScanLine(y), line.data(), line.size());
   }
   FlushFileRow();
   Access = saved;

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth
+  desktop-file-utils dpkg-dev file
 )
 
 # One query for all: the packages dpkg reports as installed. dpkg-query fails when it has

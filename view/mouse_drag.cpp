@@ -13,7 +13,9 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
     // The list changed under the drag (a handler removed layers): the drag ends.
     fDrag.RotatingLayer = fDrag.RotationCenterLayer = fDrag.MovingLayer = -1;
   }
-  if (fDrag.RotatingLayer >= 0)
+  if (fDrag.ResizingGrip != qvNone)
+    DragResize(Shift, x, y);
+  else if (fDrag.RotatingLayer >= 0)
     DragRotation(Shift, x, y);
   else if (fDrag.RotationCenterLayer >= 0)
     DragRotationCenter(x, y);
@@ -21,15 +23,15 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
     DragLayer(x, y);
   else if (!MouseCapture() && fMouseInteract.Contains(miRotateLayers))
     HoverRotation(x, y);
+  else if (!MouseCapture() &&
+           (fMouseInteract.Contains(miMoveLayers) || fMouseInteract.Contains(miResizeLayers)))
+    HoverMoveResize(x, y);
 
   fDrag.PreviousRaw = Point(x, y);
-  if (fLayersCurrent >= 0 && fLayersCurrent < LayersCount()) {
-    const TRect& box = fLayers[fLayersCurrent]->ClientAreaBox;
-    fDrag.PreviousClamped = Point(std::clamp(x, box.Left, std::max(box.Left, box.Right + 1)),
-                                  std::clamp(y, box.Top, std::max(box.Top, box.Bottom + 1)));
-  } else {
-    fDrag.PreviousClamped = fDrag.PreviousRaw;
-  }
+  fDrag.PreviousClamped =
+      fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
+          ? QVClampIntoLayerBox(fDrag.PreviousRaw, fLayers[fLayersCurrent]->ClientAreaBox)
+          : fDrag.PreviousRaw;
 }
 
 void TQuorvexView::SaveDragUndo(TQVUndoSource source) {

@@ -1,18 +1,6 @@
-// Mouse press over the view: which layer drag starts (rotation, rotation centre, moving) and
-// click selection of layers.
-#include <algorithm>
-
+// Mouse press over the view: which layer drag starts (resizing by a grip, rotation, rotation
+// centre, moving) and click selection of layers.
 #include "view/quorvex_view.h"
-
-namespace {
-
-// The point clamped into a box extended by one pixel to the right and bottom.
-TPoint ClampIntoBox(int32_t x, int32_t y, const TRect& box) {
-  return Point(std::clamp(x, box.Left, std::max(box.Left, box.Right + 1)),
-               std::clamp(y, box.Top, std::max(box.Top, box.Bottom + 1)));
-}
-
-}  // namespace
 
 TPoint TQuorvexView::RotationCenterOnScreen(int32_t idx) {
   TQVLayer* layer = fLayers[idx].get();
@@ -52,7 +40,8 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
   const bool hasCurrent = fLayersCurrent >= 0 && fLayersCurrent < LayersCount();
   fDrag.PressRaw = Point(x, y);
   fDrag.PressClamped =
-      hasCurrent ? ClampIntoBox(x, y, fLayers[fLayersCurrent]->ClientAreaBox) : Point(x, y);
+      hasCurrent ? QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox)
+                 : Point(x, y);
   fDrag.PreviousRaw = fDrag.PressRaw;
   fDrag.PreviousClamped = fDrag.PressClamped;
   fDrag.ScrollStartX = fGeom.ViewX;
@@ -64,9 +53,9 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
   if ((Button == mbLeft || rightSelects) && layerInteraction) {
     fDrag.ChangeStarted = false;
     fDrag.PressToggledSelection = false;
-    // A grip under the mouse starts a resize, which the resizing interaction carries out.
+    // A grip under the mouse starts a resize.
     const bool resizeStarted =
-        fMouseInteract.Contains(miResizeLayers) && FindLayerGripAnySel(x, y, true) != qvNone;
+        fMouseInteract.Contains(miResizeLayers) && BeginResizing(Button, x, y);
     const bool rotating = fMouseInteract.Contains(miRotateLayers);
     if (!resizeStarted && (rotating || fMouseInteract.Contains(miMoveLayers))) {
       if (rotating && FindLayerGrip(x, y) == qvRotationCenter) {

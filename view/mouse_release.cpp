@@ -1,12 +1,12 @@
 // Mouse release over the view: the end of a layer drag, and click selection in rotation mode.
-#include <algorithm>
-
 #include "view/quorvex_view.h"
 
 void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
   TQVView::MouseUp(Button, Shift, x, y);
   // The hint is gone from the next paint on.
   fHintText.clear();
+  // A resize ends with the release of the button that started it.
+  if (fDrag.ResizingGrip != qvNone && Button == fDrag.ResizingButton) EndResizing(x, y);
 
   if (Button == mbLeft) {
     if (fDrag.MovingLayer >= 0) {
@@ -16,12 +16,10 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
       fDrag.LayerMoved = false;
       Invalidate();
     }
-    TPoint releaseClamped = Point(x, y);
-    if (fLayersCurrent >= 0 && fLayersCurrent < LayersCount()) {
-      const TRect& box = fLayers[fLayersCurrent]->ClientAreaBox;
-      releaseClamped = Point(std::clamp(x, box.Left, std::max(box.Left, box.Right + 1)),
-                             std::clamp(y, box.Top, std::max(box.Top, box.Bottom + 1)));
-    }
+    const TPoint releaseClamped =
+        fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
+            ? QVClampIntoLayerBox(Point(x, y), fLayers[fLayersCurrent]->ClientAreaBox)
+            : Point(x, y);
     if (fDrag.RotatingLayer >= 0) {
       fDrag.RotatingLayer = -1;
       if (!(releaseClamped == fDrag.PressClamped)) DoLayerNotify(fLayersCurrent, qvlRotated);
@@ -56,6 +54,7 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
 void TQuorvexView::CaptureChanged() {
   // The capture was taken away (an error box): no drag may outlive it.
   fDrag.RotatingLayer = fDrag.RotationCenterLayer = fDrag.MovingLayer = -1;
+  fDrag.ResizingGrip = qvNone;
   fHintText.clear();
   RestoreCursor();
 }

@@ -344,7 +344,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool LayersRotationDelayFilterOnPreview = true;
   int32_t LayersRotateStep = 45;
   bool AutoFixRotationBorders = true;
-  TQVResizeAspectRatio LayersResizeAspectRatio = qvarALTKey;
+  TQVLayersResizeAspectRatio LayersResizeAspectRatio = qvarALTKey;
 
   // ======================================================================= grips
   // The nine grip squares of layer layeridx as it was last painted (screen coordinates).
@@ -411,7 +411,35 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   // Alpha composite of two layers (the lower index below) into any bitmap.
   void LayersMergeTo(TQVLayer* Layer1, TQVLayer* Layer2, TQVBitmap* Destination);
 
+  // ======================================================================= moving and resizing
+  // Resizing layers by their grips (mouse_resize*.cpp), moving and sizing them by program
+  // (layers_size_all.cpp).
+  // Behave as if Alt were held (the aspect ratio is kept with qvarALTKey).
+  bool ForceALTkey = false;
+  // One step of a resize drag toward the screen point (x, y): every selected unlocked layer
+  // is scaled with the current one about its edge opposite the grip held.
+  void MouseResizeLayer(int32_t x, int32_t y, bool AltDown);
+  // Every unlocked (and, with bSelectedOnly, selected) layer moves by (-iMoveX, -iMoveY).
+  void LayersRepositionAll(int32_t iMoveX, int32_t iMoveY, bool bSelectedOnly);
+  // Every unlocked (selected) layer's display size times the factors, about its centre;
+  // bFixSizes bakes the sizes into the bitmaps.
+  void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes);
+
  protected:
+  // Grip of a resize under the point: none on a locked or unselected current layer, whose
+  // grips are not drawn.
+  TQVGrip ResizeGripAt(int32_t x, int32_t y, bool bSetCurrent);
+  // The press on a grip (true when resizing started), a move, the release, and the end of a
+  // drag whose layer is gone.
+  bool BeginResizing(TMouseButton Button, int32_t x, int32_t y);
+  void DragResize(TShiftState Shift, int32_t x, int32_t y);
+  void EndResizing(int32_t x, int32_t y);
+  void CancelResizing();
+  // False once the layer the drag resizes is no longer the current one.
+  bool ResizedLayerIsCurrent();
+  // Hover cursors of the move and resize modes.
+  void HoverMoveResize(int32_t x, int32_t y);
+
   // Platform notifications.
   void Paint() override;
   void Resize() override;

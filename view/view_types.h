@@ -138,8 +138,9 @@ enum TQVGrip : uint8_t {
 };
 enum TQVGripShape { qvgsBox, qvgsCircle };
 
-// How a resize keeps the aspect ratio.
-enum TQVResizeAspectRatio { qvarNone, qvarALTKey, qvarAlways };
+// When a resize with the mouse keeps the layer's aspect ratio: never, while Alt is held,
+// always, or always for the four corner grips.
+enum TQVLayersResizeAspectRatio { qvarDisabled, qvarALTKey, qvarAlways, qvarAlwaysOnCornerGrip };
 
 // Events of the view. The first argument is the sender.
 // what: 0 horizontal position, 1 vertical position, 2 zoom.

@@ -93,10 +93,26 @@ void QVJpegCopyMarkers(j_decompress_ptr cinfo, TIOParams& params) {
   }
 }
 
+void QVReadIPTCDatasets(const uint8_t* data, size_t size, std::vector<std::vector<uint8_t>>& datasets) {
+  // Each dataset: 0x1C, record, dataset, 16-bit length, data.
+  std::vector<std::vector<uint8_t>> found;
+  size_t q = 0;
+  while (q + 5 <= size && data[q] == 0x1C) {
+    const size_t n = BE16(data + q + 3);
+    if (n & 0x8000) break;  // extended lengths are not used by IPTC-NAA text records
+    if (q + 5 + n > size) break;
+    std::vector<uint8_t> ds{data[q + 1], data[q + 2]};
+    ds.insert(ds.end(), data + q + 5, data + q + 5 + n);
+    found.push_back(std::move(ds));
+    q += 5 + n;
+  }
+  datasets = std::move(found);
+}
+
 bool QVReadIPTCBlock(const uint8_t* data, size_t size, std::vector<std::vector<uint8_t>>& datasets) {
   // "Photoshop 3.0\0", then image resources: "8BIM", a 16-bit id, a Pascal name padded to
   // an even length, a 32-bit size and the data padded to an even length. Id 0x0404 holds
-  // the IPTC datasets: 0x1C, record, dataset, 16-bit length, data.
+  // the IPTC datasets.
   if (!StartsWith(data, size, kPhotoshopTag, sizeof kPhotoshopTag)) return false;
   size_t at = sizeof kPhotoshopTag;
   while (at + 12 <= size) {
@@ -110,19 +126,7 @@ bool QVReadIPTCBlock(const uint8_t* data, size_t size, std::vector<std::vector<u
     p += 4;
     if (length > size - p) return false;
     if (id == 0x0404) {
-      std::vector<std::vector<uint8_t>> found;
-      size_t q = p;
-      const size_t end = p + length;
-      while (q + 5 <= end && data[q] == 0x1C) {
-        const size_t n = BE16(data + q + 3);
-        if (n & 0x8000) break;  // extended lengths are not used by IPTC-NAA text records
-        if (q + 5 + n > end) break;
-        std::vector<uint8_t> ds{data[q + 1], data[q + 2]};
-        ds.insert(ds.end(), data + q + 5, data + q + 5 + n);
-        found.push_back(std::move(ds));
-        q += 5 + n;
-      }
-      datasets = std::move(found);
+      QVReadIPTCDatasets(data + p, length, datasets);
       return true;
     }
     at = p + ((length + 1) & ~uint32_t{1});

@@ -22,6 +22,9 @@ bool QVGetJpegICC(TStream& stream, TIOParams& params);
 // Copies every saved marker except the first APP0 into JPEG_MarkerList.
 void QVJpegCopyMarkers(j_decompress_ptr cinfo, TIOParams& params);
 
+// The IPTC datasets (0x1C, record, dataset, 16-bit length, data) of a bare IPTC-NAA block,
+// each as record number, dataset number and data; stops at the first that does not fit.
+void QVReadIPTCDatasets(const uint8_t* data, size_t size, std::vector<std::vector<uint8_t>>& datasets);
 // The IPTC datasets of a Photoshop APP13 block, each as record number, dataset number and
 // data. False when the buffer holds no IPTC block.
 bool QVReadIPTCBlock(const uint8_t* data, size_t size, std::vector<std::vector<uint8_t>>& datasets);

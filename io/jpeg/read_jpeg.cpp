@@ -454,8 +454,20 @@ int32_t ReadJpegStream(TStream& InputStream, TStream* TableStream, TQVBitmap& Bi
                        bool ReadMetaTags, bool invertCMYK, bool freeICC, bool loadicc,
                        int32_t MaxRows, bool NativeFormat) {
   QVRegisterCMYKProfileEngine();
-  // Thumbnail mode: this reader decodes no EXIF thumbnails, so a full-size request becomes
-  // a scaled read into about 300 x 300.
+  // Thumbnail mode: the EXIF block's thumbnail when it has one; otherwise a full-size
+  // request becomes a scaled read into about 300 x 300.
+  if (IOParams.JPEG_GetExifThumbnail && !Preview) {
+    const int64_t start = InputStream.Position();
+    IOParams.JPEG_GetExifThumbnail = false;
+    ReadJpegStream(InputStream, TableStream, Bitmap, IOParams, xProgress, true, Raw, true, invertCMYK, freeICC, false,
+                   MaxRows, NativeFormat);
+    IOParams.JPEG_GetExifThumbnail = true;
+    InputStream.SetPosition(start);
+    if (!xProgress.IsAborting() && IOParams.EXIF_Bitmap && !IOParams.EXIF_Bitmap->IsEmpty()) {
+      Bitmap.Assign(IOParams.EXIF_Bitmap.get());
+      return Bitmap.Height();
+    }
+  }
   if (IOParams.JPEG_GetExifThumbnail && IOParams.JPEG_Scale == ioJPEG_FULLSIZE && !Preview) {
     const int32_t w = IOParams.Width, h = IOParams.Height;
     IOParams.JPEG_GetExifThumbnail = false;

@@ -1,4 +1,7 @@
-// The Targa reader (not written yet: it fails cleanly).
+// The Targa reader: colour-mapped (types 1, 9), true-colour (2, 10) and grey (3, 11)
+// images, plain or run-length coded; 1 (plain only), 8, 15/16, 24 and 32 bits; either
+// corner as origin; the version 2 footer and extension area (author, date, job name, key
+// colour, aspect ratio, gamma).
 #pragma once
 
 #include <cstdint>
@@ -9,5 +12,10 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+// Reads the Targa data at the stream's position into Bitmap and fills IOParams. AlphaChannel
+// receives an 8-bit mask when the pixels carry alpha (32 bits, 32-bit colour map entries,
+// grey with alpha, 16 bits with an attribute bit), unless IgnoreAlpha or every alpha value is
+// 0. Preview: parameters only. Failure sets Progress's abort flag; data that ends early
+// leaves the rows it did not reach black and opaque.
 void ReadTGAStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview, std::unique_ptr<TQVMask>& AlphaChannel, bool IgnoreAlpha);

@@ -1,4 +1,8 @@
-// The TIFF reader (not written yet: it fails cleanly).
+// The TIFF reader: one image (page) of a classic TIFF or BigTIFF file in either byte order,
+// strips or tiles, every compression of TIFF 6.0 (none, modified Huffman, Group 3 and 4 fax,
+// LZW, PackBits, Deflate, JPEG and old-style JPEG), grey, palette, RGB, CMYK, YCbCr and
+// CIE L*a*b* samples of 1 to 16 bits, with its metadata and the EXIF, GPS and
+// interoperability groups. Its EXIF mode reads the EXIF block of a JPEG file.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +10,19 @@
 
 #include "io/io_params.h"
 #include "io/progress.h"
+#include "io/tiff/tiff_ifd_reader.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
-// numi receives the number of directories of the main chain; header: an already-read TIFF
-// header or nullptr.
+// Reads directory TIFF_ImageIndex (or sub-directory TIFF_SubIndex of it) into Bitmap and
+// fills IOParams; numi receives the number of directories in the main chain. Preview: the
+// parameters only. AlphaChannel receives the mask of an image with alpha (created when
+// none is passed). TranslateBase: offsets count from the stream's position, else from 0.
+// IgnoreAlpha: no mask. IsExifThumb: the image is an EXIF thumbnail (at most 400 pixels a
+// side). IsEXIFData: the stream is an EXIF block; only the EXIF group and the thumbnail
+// (EXIF_Bitmap) are read. Header: an already-read header or nullptr. Failure sets the
+// progress record's abort flag.
 void TIFFReadStream(TQVBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams,
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TQVMask>& AlphaChannel,
                     bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
-                    const void* Header);
+                    const TTIFFHeader* Header);

@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/qt_handle.h"
+#include "tests/app/window_mouse.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -32,7 +33,7 @@ struct Event {
 // rgb24.bmp opened beside its layers file: a 400 x 300 background (locked, as every view's
 // layer 0 starts), layer 1 of 100 x 80 at (40, 40) and layer 2 of 60 x 50 at (250, 150), both
 // selected and unlocked.
-class RotateRoadTest : public ::testing::Test {
+class RotateRoadTest : public ::testing::Test, protected TWindowMouse {
  protected:
   void SetUp() override {
     // One folder per test: ctest runs the tests of this fixture side by side.
@@ -69,6 +70,7 @@ class RotateRoadTest : public ::testing::Test {
     Application->CreateForm(Form1);
     Form1->Show();
     view = Form1->imgview1;
+    mouseTarget = view;
     Click(Form1->Button3);
     view->OnLayerNotify = [this](TObject*, int32_t layer, TQVLayerEvent e) {
       events.push_back({layer, e});
@@ -86,7 +88,6 @@ class RotateRoadTest : public ::testing::Test {
     QTest::mouseClick(TControlHandle::Of(button)->widget, Qt::LeftButton);
     Application->ProcessMessages();
   }
-  QWidget* Client() { return TControlHandle::Of(view)->Container(); }
   // Paints the window, so that compositing records where each layer was drawn (the boxes
   // the press's hit tests read), and checks that it did.
   void SyncBoxes() {
@@ -109,28 +110,6 @@ class RotateRoadTest : public ::testing::Test {
   TPoint Centre(int32_t i) {
     TQVLayer* l = view->GetLayer(i);
     return Point(l->ConvXBmp2Scr(l->Bitmap->Width() / 2), l->ConvYBmp2Scr(l->Bitmap->Height() / 2));
-  }
-  void Send(QEvent::Type type, TPoint p, Qt::MouseButton button, Qt::MouseButtons held,
-            Qt::KeyboardModifiers mods) {
-    QWidget* client = Client();
-    const QPointF at(p.X, p.Y);
-    QMouseEvent e(type, at, client->mapToGlobal(at), button, held, mods);
-    QApplication::sendEvent(client, &e);
-  }
-  void Press(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, m);
-  }
-  void Move(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, m);
-  }
-  void Release(TPoint p, Qt::KeyboardModifiers m = {}) {
-    Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, m);
-  }
-  // Moves in steps of 4 screen pixels along a straight line.
-  void Walk(TPoint from, TPoint to, Qt::KeyboardModifiers m = {}) {
-    const int32_t n = std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y)) / 4;
-    for (int32_t k = 1; k <= n; ++k)
-      Move(Point(from.X + (to.X - from.X) * k / n, from.Y + (to.Y - from.Y) * k / n), m);
   }
   double Angle(int32_t i) { return view->GetLayer(i)->Rotate(); }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -502,6 +503,61 @@ TEST(FrameStrip, FramesAreReadOnDemandOnceAndSelectionIsClamped) {
   strip.Clear();
   EXPECT_EQ(strip.FrameCount(), 0);
   EXPECT_EQ(strip.Frame(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An icon holds several images; the strip shows every one, a PNG image among them.
+TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
+  QVInitFileFormats();
+  const std::string icon = Copy("ico/pillow/pillow.ico", "pillow.ico");
+  TQuorvexIO io;
+  SetShowModalFunction([](TForm&) {});
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    w.SelectPath(icon);
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->Visible());
+    ASSERT_EQ(strip->FrameCount(), 5);
+    std::vector<int32_t> widths;
+    for (int32_t i = 0; i < strip->FrameCount(); ++i) {
+      ASSERT_NE(strip->Frame(i), nullptr) << i;
+      widths.push_back(strip->Frame(i)->Width());
+    }
+    // The largest image is the PNG one.
+    EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 256);
+    strip->SetSelectedFrame(3);
+    w.Accept();
+  });
+  EXPECT_EQ(QVExecuteOpenQuorvexDialog(io, "", "", false, 0, "", "", "", -1, -1), icon);
+  EXPECT_EQ(io.Params().ImageIndex(), 3);
+}
+
+
+// A multi-page TIFF goes to the frame strip, one thumbnail per page, each read on demand.
+TEST_F(OpenDialogTest, MultiPageTiffGoesToTheFrameStrip) {
+  QVInitFileFormats();
+  const std::string pages = Copy("tiff/image-tiff-seq/seq-1c-8b-multipage-adeefdcc.tiff", "pages.tif");
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(pages);
+    EXPECT_TRUE(dialog.MultiView()->Visible());
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->FrameCount(), 3);
+    for (int32_t page = 0; page < 3; ++page) {
+      ASSERT_NE(strip->Frame(page), nullptr) << "page " << page;
+      EXPECT_EQ(strip->Frame(page)->Width(), 16);
+    }
+    // The pages are different pictures.
+    const auto* first = static_cast<const uint8_t*>(strip->Frame(0)->Scanline(15));
+    const auto* last = static_cast<const uint8_t*>(strip->Frame(2)->Scanline(15));
+    EXPECT_NE(first[0], last[0]);
+    EXPECT_NE(dialog.PicLabel(2)->Caption().find("3 frames"), std::string::npos) << dialog.PicLabel(2)->Caption();
+    w.Cancel();
+  });
 }
 
 }  // namespace

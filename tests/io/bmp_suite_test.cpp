@@ -13,7 +13,6 @@
 
 #include "io/quorvex_io.h"
 #include "raster/bitmap_rgba.h"
-#include "raster/bitmap_rgba.h"
 #include "tests/io/io_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -77,39 +76,6 @@ const std::set<std::string> kBadButShowable = {
 // colour management they show their stored (channel-swapped) colours.
 const std::set<std::string> kNeedsColourProfile = {"bmp/bmpsuite/q/rgb24prof2.bmp"};
 
-// Whether rgba equals one of the references within tolerance per channel; otherwise a
-// description of each miss.
-bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
-                       const std::vector<std::string>& references, int tolerance, std::string& why) {
-  for (const std::string& ref : references) {
-    int32_t w = 0, h = 0;
-    std::vector<uint8_t> expected;
-    if (!iotest::LoadPngRGBA(qvtest::ConformancePath(ref), w, h, expected)) {
-      why += ref + ": cannot read the reference; ";
-      continue;
-    }
-    if (w != width || h != height) {
-      why += ref + ": size " + std::to_string(w) + "x" + std::to_string(h) + "; ";
-      continue;
-    }
-    // Colours under a fully transparent pixel are not part of the picture.
-    size_t diffs = 0, first = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-      const bool clear = expected[i + 3] == 0 && rgba[i + 3] == 0;
-      bool same = true;
-      for (size_t k = 0; k < 4; ++k) same &= std::abs(int{rgba[i + k]} - int{expected[i + k]}) <= tolerance;
-      if (!clear && !same && diffs++ == 0) first = i / 4;
-    }
-    if (diffs == 0) return true;
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: %zu pixels differ, first at (%zu, %zu) %08X vs %08X; ", ref.c_str(),
-                  diffs, first % width, first / width, iotest::PixelAt(rgba, width, first % width, first / width),
-                  iotest::PixelAt(expected, width, first % width, first / width));
-    why += text;
-  }
-  return false;
-}
-
 TEST(BmpSuite, EveryFileAsTheSuiteSays) {
   const std::vector<TSuiteRow> rows = SuiteRows();
   ASSERT_GE(rows.size(), 90u) << "the BMP Suite rows of manifest.tsv were not found";
@@ -139,7 +105,7 @@ TEST(BmpSuite, EveryFileAsTheSuiteSays) {
     // an encoder whose rounding differs from exact scaling by at most one level.
     const int tolerance = row.outcome == "valid" ? 0 : 1;
     std::string why;
-    EXPECT_TRUE(MatchesAReference(rgba, target.Width(), target.Height(), row.references, tolerance, why))
+    EXPECT_TRUE(iotest::MatchesAReference(rgba, target.Width(), target.Height(), row.references, tolerance, why))
         << why;
   }
 }

@@ -316,6 +316,7 @@ std::vector<TManifestRow> ManifestRows(const std::string& folderPrefix) {
     r.pillowSha = f[5];
     r.outcome = f[7];
     r.reference = f[9];
+    r.frames = f[11].empty() ? 0 : std::atoi(f[11].c_str());
     r.orientedSha = f[12];
     r.magickSha = f[14];
     rows.push_back(r);

@@ -84,6 +84,7 @@ struct TManifestRow {
   std::string path;  // relative to the conformance folder
   std::string outcome, pillowSha, magickSha, orientedSha, reference;
   int width = 0, height = 0;
+  int frames = 0;  // pages or frames as Pillow counts them, 0 when not given
 };
 std::vector<TManifestRow> ManifestRows(const std::string& folderPrefix);
 

@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/test_support.h"
+
 namespace iotest {
 
-namespace {
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -19,7 +20,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-}  // namespace
 
 std::vector<uint8_t> TBmpSpec::Build() const {
   std::vector<uint8_t> info;
@@ -120,6 +120,37 @@ bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::
 uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y) {
   const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
   return uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+// Colours under a pixel that is fully transparent in both are not part of the picture.
+bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                       const std::vector<std::string>& references, int tolerance, std::string& why) {
+  for (const std::string& ref : references) {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> expected;
+    if (!LoadPngRGBA(qvtest::ConformancePath(ref), w, h, expected)) {
+      why += ref + ": cannot read the reference; ";
+      continue;
+    }
+    if (w != width || h != height) {
+      why += ref + ": size " + std::to_string(w) + "x" + std::to_string(h) + "; ";
+      continue;
+    }
+    size_t diffs = 0, first = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const bool clear = expected[i + 3] == 0 && rgba[i + 3] == 0;
+      bool same = true;
+      for (size_t k = 0; k < 4; ++k) same &= std::abs(int{rgba[i + k]} - int{expected[i + k]}) <= tolerance;
+      if (!clear && !same && diffs++ == 0) first = i / 4;
+    }
+    if (diffs == 0) return true;
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: %zu pixels differ, first at (%zu, %zu) %08X vs %08X; ", ref.c_str(),
+                  diffs, first % width, first / width, PixelAt(rgba, width, first % width, first / width),
+                  PixelAt(expected, width, first % width, first / width));
+    why += text;
+  }
+  return false;
 }
 
 TTempDir::TTempDir() {

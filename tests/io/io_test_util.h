@@ -10,6 +10,10 @@
 
 namespace iotest {
 
+// Little-endian numbers appended to a file being built.
+void Put16(std::vector<uint8_t>& out, uint32_t v);
+void Put32(std::vector<uint8_t>& out, uint32_t v);
+
 // A BMP file described field by field; Build() lays it out (file header, info header,
 // masks, palette, pixels) with the offsets computed unless given.
 struct TBmpSpec {
@@ -35,6 +39,10 @@ std::vector<uint8_t> Rows24(int32_t width, const std::vector<std::vector<uint32_
 // Loads a PNG as 8-bit RGBA; false when it cannot.
 bool LoadPngRGBA(const std::string& path, int32_t& width, int32_t& height, std::vector<uint8_t>& rgba);
 
+// Whether rgba (width x height) equals one of the reference PNGs (conformance paths) within
+// tolerance per channel; otherwise why receives a description of each miss.
+bool MatchesAReference(const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                       const std::vector<std::string>& references, int tolerance, std::string& why);
 
 // The pixel at (x, y) of an RGBA buffer as 0xAARRGGBB.
 uint32_t PixelAt(const std::vector<uint8_t>& rgba, int32_t width, int32_t x, int32_t y);

@@ -2,6 +2,7 @@
 // the timing mode.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "tests/tools/tool_run.h"
 
 #include <sys/wait.h>
@@ -108,6 +109,23 @@ TEST_F(QvDump, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2) << args;
     EXPECT_TRUE(r.out.empty()) << args;
   }
+}
+
+// Pages of a TIFF file: each --frame is its own picture; past the last the load fails.
+TEST_F(QvDump, FramesOfAMultiPageTiff) {
+  const std::string file = qvtest::ConformancePath("tiff/image-tiff-seq/seq-1c-8b-multipage-adeefdcc.tiff");
+  std::vector<std::string> pictures;
+  for (int frame = 0; frame < 3; ++frame) {
+    const TRun r = Run("--frame " + std::to_string(frame) + " " + file);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "width=16 height=16 frames=3 format=TIFF\n");
+    for (const std::string& earlier : pictures) EXPECT_NE(r.out, earlier) << "frame " << frame;
+    pictures.push_back(r.out);
+  }
+  const TRun past = Run("--frame 3 " + file);
+  EXPECT_EQ(past.exitCode, 1);
+  EXPECT_TRUE(past.out.empty());
+  EXPECT_NE(past.err.find("image 3 does not exist"), std::string::npos) << past.err;
 }
 
 TEST_F(QvDump, BenchModePrintsOnlyTheTimes) {

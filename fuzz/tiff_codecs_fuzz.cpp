@@ -1,0 +1,84 @@
+// The TIFF stream decoders on arbitrary strips. Byte 0 picks the decoder (LZW, PackBits,
+// CCITT), byte 1 its options (fill order, coding, T4/T6 options), bytes 2 and 3 the row size
+// in bytes or the fax width in pixels; the rest is the strip. Output is capped so that a
+// strip of tiny codes cannot turn one input into gigabytes of rows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "io/tiff/tiff_fax.h"
+#include "io/tiff/tiff_lzw.h"
+#include "io/tiff/tiff_packbits.h"
+
+namespace {
+
+constexpr size_t kMaxOutput = size_t{4} << 20;
+
+void FuzzLzw(const uint8_t* data, size_t size, uint8_t options, size_t rowSize) {
+  auto decoder = TIFFLZWDecompress(data, size, (options & 1) != 0 ? 2 : 1);
+  std::vector<uint8_t> row(rowSize);
+  for (size_t total = 0; total < kMaxOutput; total += rowSize) {
+    const int64_t got = decoder->Read(row.data(), row.size());
+    if (got < -1 || got > static_cast<int64_t>(rowSize)) std::abort();
+    if (got != static_cast<int64_t>(rowSize)) {
+      // Once the strip has ended, it stays ended.
+      const int64_t again = decoder->Read(row.data(), row.size());
+      if ((got == -1) != (again == -1) || (got >= 0 && again != 0)) std::abort();
+      return;
+    }
+  }
+}
+
+void FuzzPackBits(const uint8_t* data, size_t size, uint8_t options, size_t rowSize) {
+  std::vector<uint8_t> row(rowSize);
+  size_t pos = 0;
+  for (size_t total = 0; pos < size && total < kMaxOutput; total += rowSize) {
+    const size_t before = pos;
+    const size_t written =
+        TIFFPackBitsDecodeRow(data, size, pos, row.data(), row.size(), (options & 1) != 0 ? 2 : 1);
+    if (written > rowSize || pos > size || pos <= before) std::abort();
+  }
+}
+
+void FuzzFax(const uint8_t* data, size_t size, uint8_t options, int32_t width) {
+  const TTIFFFaxOptions fax{2 + (options & 3) % 3, static_cast<uint32_t>((options >> 2) & 7),
+                            static_cast<uint32_t>((options >> 4) & 2),
+                            (options & 0x80) != 0 ? 2 : 1};
+  TTIFFFaxDecoder decoder(data, size, width, fax);
+  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> row(rowBytes);
+  bool failed = false;
+  for (size_t total = 0; total < kMaxOutput; total += rowBytes) {
+    const bool written = decoder.DecodeRow(row.data());
+    // A fault ends the strip: no row after it.
+    if (failed && written) std::abort();
+    if (!written) break;
+    failed = decoder.Failed();
+    // Bits past the width are white.
+    const int spare = static_cast<int>(rowBytes * 8) - width;
+    if (spare > 0 && (row.back() | ((0xFF << spare) & 0xFF)) != 0xFF) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const uint8_t kind = data[0] % 3, options = data[1];
+  const uint32_t size16 = data[2] | static_cast<uint32_t>(data[3]) << 8;
+  data += 4;
+  size -= 4;
+  switch (kind) {
+    case 0:
+      FuzzLzw(data, size, options, 1 + size16 % 20000);
+      break;
+    case 1:
+      FuzzPackBits(data, size, options, 1 + size16 % 20000);
+      break;
+    default:
+      FuzzFax(data, size, options, static_cast<int32_t>(1 + size16 % 12000));
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,269 @@
+#include "io/tiff/tiff_row_source.h"
+
+#include <zlib.h>
+#if QV_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "io/tiff/tiff_bit_order.h"
+#include "io/tiff/tiff_fax.h"
+#include "io/tiff/tiff_packbits.h"
+#include "raster/stream.h"
+
+namespace {
+
+// Uncompressed rows, read from the stream a batch at a time.
+class TPlainSource : public TTIFFRowSource {
+ public:
+  TPlainSource(TStream& stream, int64_t position, int64_t bytes, int64_t rowBytes, bool reverse)
+      : stream_(stream),
+        position_(position),
+        left_(bytes),
+        rowBytes_(rowBytes),
+        reverse_(reverse) {}
+  int32_t ReadRows(uint8_t* out, int32_t count) override {
+    const int64_t want = std::min<int64_t>(left_, rowBytes_ * count);
+    if (want <= 0) return 0;
+    stream_.SetPosition(position_);
+    const int64_t got = std::max<int64_t>(0, stream_.Read(out, want));
+    position_ += got;
+    left_ = got < want ? 0 : left_ - got;
+    if (reverse_) TIFFReverseBits(out, static_cast<size_t>(got));
+    // A row the data only begins is completed with the blank byte.
+    const int32_t rows = static_cast<int32_t>((got + rowBytes_ - 1) / rowBytes_);
+    std::memset(out + got, Blank, static_cast<size_t>(rows * rowBytes_ - got));
+    return rows;
+  }
+
+ private:
+  TStream& stream_;
+  int64_t position_, left_, rowBytes_;
+  bool reverse_;
+};
+
+class TLZWSource : public TTIFFRowSource {
+ public:
+  TLZWSource(std::unique_ptr<TTIFFLZWStrip> strip, int64_t rowBytes)
+      : strip_(std::move(strip)), rowBytes_(rowBytes) {}
+  int32_t ReadRows(uint8_t* out, int32_t count) override {
+    if (!strip_ || count <= 0) return 0;
+    const int64_t got = strip_->Read(out, static_cast<size_t>(rowBytes_ * count));
+    if (got < 0) {
+      Error = "TIFF: bad LZW code";
+      return 0;
+    }
+    const int32_t rows = static_cast<int32_t>((got + rowBytes_ - 1) / rowBytes_);
+    std::memset(out + got, Blank, static_cast<size_t>(rows * rowBytes_ - got));
+    return rows;
+  }
+
+ private:
+  std::unique_ptr<TTIFFLZWStrip> strip_;
+  int64_t rowBytes_;
+};
+
+class TPackBitsSource : public TTIFFRowSource {
+ public:
+  TPackBitsSource(const uint8_t* data, size_t size, int64_t rowBytes, int32_t fillOrder)
+      : data_(data), size_(size), rowBytes_(rowBytes), fillOrder_(fillOrder) {}
+  int32_t ReadRows(uint8_t* out, int32_t count) override {
+    int32_t rows = 0;
+    for (; rows < count && pos_ < size_; ++rows) {
+      uint8_t* row = out + rows * rowBytes_;
+      const size_t got = TIFFPackBitsDecodeRow(data_, size_, pos_, row,
+                                               static_cast<size_t>(rowBytes_), fillOrder_);
+      std::memset(row + got, Blank, static_cast<size_t>(rowBytes_) - got);
+    }
+    return rows;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_, pos_ = 0;
+  int64_t rowBytes_;
+  int32_t fillOrder_;
+};
+
+bool gWholeStripInflate = true;
+
+#if QV_HAVE_LIBDEFLATE
+// One whole-buffer decompressor per thread, made on first use.
+libdeflate_decompressor* Decompressor() {
+  struct TOwner {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~TOwner() {
+      if (d) libdeflate_free_decompressor(d);
+    }
+  };
+  thread_local TOwner owner;
+  return owner.d;
+}
+#endif
+
+// Deflate: a strip asked for whole is inflated in one call by the whole-buffer decoder where
+// there is one; otherwise, and whenever that call cannot finish the strip (damaged or short
+// data, more data than the strip holds), zlib inflates straight into the rows asked for, as
+// far as the strip goes. Both give the same bytes.
+class TDeflateSource : public TTIFFRowSource {
+ public:
+  TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes, int32_t rows)
+      : data_(data), size_(size), rowBytes_(rowBytes), rows_(rows) {
+    std::memset(&z_, 0, sizeof z_);
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
+    ok_ = inflateInit(&z_) == Z_OK;
+    if (!ok_) Error = "TIFF: zlib cannot start";
+  }
+  ~TDeflateSource() override {
+    if (ok_) inflateEnd(&z_);
+  }
+  int32_t ReadRows(uint8_t* out, int32_t count) override {
+    if (!ok_ || ended_ || count <= 0) return 0;
+    const size_t want = static_cast<size_t>(rowBytes_ * count);
+#if QV_HAVE_LIBDEFLATE
+    if (gWholeStripInflate && !started_ && count == rows_) {
+      size_t used = 0, made = 0;
+      if (libdeflate_decompressor* d = Decompressor();
+          d != nullptr && libdeflate_zlib_decompress_ex(d, data_, size_, out, want, &used, &made) ==
+                              LIBDEFLATE_SUCCESS) {
+        ended_ = true;
+        const int32_t rows = static_cast<int32_t>((made + rowBytes_ - 1) / rowBytes_);
+        std::memset(out + made, Blank, static_cast<size_t>(rows * rowBytes_) - made);
+        return rows;
+      }
+    }
+#endif
+    started_ = true;
+    size_t done = 0;
+    while (done < want) {
+      z_.next_out = out + done;
+      z_.avail_out = static_cast<uInt>(std::min<size_t>(want - done, UINT_MAX));
+      const uInt before = z_.avail_out;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      done += before - z_.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        break;
+      }
+      if (rc == Z_BUF_ERROR || (rc == Z_OK && before == z_.avail_out && z_.avail_in == 0)) {
+        // The data ran out: what came so far is the strip.
+        ended_ = true;
+        break;
+      }
+      if (rc != Z_OK) {
+        Error = std::string("TIFF: Deflate data is damaged (") +
+                (z_.msg != nullptr ? z_.msg : "zlib error") + ")";
+        ended_ = true;
+        break;
+      }
+    }
+    const int32_t rows = static_cast<int32_t>((done + rowBytes_ - 1) / rowBytes_);
+    std::memset(out + done, Blank, static_cast<size_t>(rows * rowBytes_) - done);
+    return rows;
+  }
+
+ private:
+  z_stream z_;
+  const uint8_t* data_;
+  size_t size_;
+  int64_t rowBytes_;
+  int32_t rows_;
+  bool ok_ = false, ended_ = false, started_ = false;
+};
+
+class TFaxSource : public TTIFFRowSource {
+ public:
+  TFaxSource(const uint8_t* data, size_t size, int32_t width, int64_t rowBytes,
+             const TTIFFFaxOptions& options)
+      : fax_(data, size, width, options), rowBytes_(rowBytes) {
+    Blank = 0xFF;
+  }
+  // Codes that go wrong end the strip: the rows decoded so far stay, the rest is blank.
+  int32_t ReadRows(uint8_t* out, int32_t count) override {
+    return fax_.DecodeRows(out, static_cast<ptrdiff_t>(rowBytes_), count);
+  }
+
+ private:
+  TTIFFFaxDecoder fax_;
+  int64_t rowBytes_;
+};
+
+// Reads bytes bytes at position into buffer; returns how many the stream gave.
+size_t ReadWhole(TStream& stream, int64_t position, int64_t bytes, std::vector<uint8_t>& buffer) {
+  buffer.resize(static_cast<size_t>(std::max<int64_t>(bytes, 0)));
+  if (buffer.empty()) return 0;
+  stream.SetPosition(position);
+  const int64_t got = std::max<int64_t>(0, stream.Read(buffer.data(), bytes));
+  buffer.resize(static_cast<size_t>(got));
+  return buffer.size();
+}
+
+}  // namespace
+
+void TIFFSetWholeStripInflate(bool on) {
+  gWholeStripInflate = on;
+}
+
+bool TIFFWholeStripInflate() {
+#if QV_HAVE_LIBDEFLATE
+  return gWholeStripInflate;
+#else
+  return false;
+#endif
+}
+
+bool TIFFIsKnownCompression(int32_t compression) {
+  switch (compression) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 32773:
+    case 32946:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
+                                                  int64_t position, int64_t bytes, int32_t rows,
+                                                  int32_t rowWidth,
+                                                  std::vector<uint8_t>& compressed) {
+  if (spec.Compression == 1)
+    return std::make_unique<TPlainSource>(stream, position, bytes, spec.RowBytes,
+                                          spec.FillOrder == 2 && spec.BitsPerSample <= 8);
+  const size_t size = ReadWhole(stream, position, bytes, compressed);
+  const uint8_t* data = compressed.data();
+  switch (spec.Compression) {
+    case 2:
+    case 3:
+    case 4: {
+      TTIFFFaxOptions options;
+      options.Compression = spec.Compression;
+      options.T4Options = static_cast<uint32_t>(spec.T4Options);
+      options.T6Options = static_cast<uint32_t>(spec.T6Options);
+      options.FillOrder = spec.FillOrder;
+      return std::make_unique<TFaxSource>(data, size, rowWidth, spec.RowBytes, options);
+    }
+    case 5:
+      return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
+    case 8:
+    case 32946:
+      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes, rows);
+    case 32773:
+      return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
+    case 7:
+      return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size));
+    default:
+      return nullptr;
+  }
+}

@@ -1,0 +1,36 @@
+// The TIFF reader's vector row kernels against their plain loops, bit for bit, on rows of
+// every length around the block sizes and random bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "io/tiff/tiff_convert.h"
+#include "io/tiff/tiff_samples.h"
+
+TEST(TiffKernels, PredictorAndChannelSwapsEqualThePlainLoops) {
+  std::mt19937 rng(7);
+  for (int32_t samples = 1; samples <= 5; ++samples) {
+    for (int32_t width = 1; width <= 70; ++width) {
+      std::vector<uint8_t> row(static_cast<size_t>(width) * samples);
+      for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
+      std::vector<uint8_t> fast = row, plain = row;
+      TIFFUndoPredictor8(fast.data(), width, samples);
+      TIFFUndoPredictor8Plain(plain.data(), width, samples);
+      ASSERT_EQ(fast, plain) << samples << " samples, width " << width;
+    }
+  }
+  for (int32_t width = 1; width <= 70; ++width) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * 4);
+    for (uint8_t& b : rgb) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> a(static_cast<size_t>(width) * 3), b(a.size()),
+        alphaA(static_cast<size_t>(width)), alphaB(alphaA.size());
+    TIFFRGBToBGR(rgb.data(), a.data(), width);
+    TIFFRGBToBGRPlain(rgb.data(), b.data(), width);
+    ASSERT_EQ(a, b) << "RGB, width " << width;
+    TIFFRGBAToBGR(rgb.data(), a.data(), alphaA.data(), width);
+    TIFFRGBAToBGRPlain(rgb.data(), b.data(), alphaB.data(), width);
+    ASSERT_EQ(a, b) << "RGBA, width " << width;
+    ASSERT_EQ(alphaA, alphaB) << "RGBA alpha, width " << width;
+  }
+}
