@@ -83,6 +83,22 @@ def main():
                 raise RuntimeError("OpenCV could not read " + path)
         return load
 
+    def zlib_strips(path):
+        # zlib's own inflate of the same Deflate strips, without the predictor: the floor for a
+        # reader on zlib. Pillow and OpenCV inflate through libtiff, which Debian builds on a
+        # different whole-buffer inflater, so their Deflate row is not a like-for-like pair.
+        import zlib
+        with Image.open(path) as im:
+            offsets, counts = im.tag_v2[273], im.tag_v2[279]
+        with open(path, "rb") as f:
+            data = f.read()
+        strips = [data[o:o + c] for o, c in zip(offsets, counts)]
+
+        def inflate():
+            for strip in strips:
+                zlib.decompress(strip)
+        return inflate
+
     rows = [(label, name) for label, name, _ in CASES] + [("Group 4 fax 5100x6600", "g4.tif")]
     print(f"TIFF loads, best of {repeat}, wall / CPU ms; ratio = their CPU / our CPU")
     print(f"{'case':24} {'ours':>15} {'Pillow':>15} {'OpenCV':>15} {'vs Pillow':>10} {'vs OpenCV':>10}")
@@ -97,6 +113,10 @@ def main():
             cv_wall, cv_cpu = best_of_both(cv(path), repeat)
         print(f"{label:24} {our_wall:7.1f}/{our_cpu:7.1f} {pil_wall:7.1f}/{pil_cpu:7.1f} "
               f"{cv_wall:7.1f}/{cv_cpu:7.1f} {pil_cpu / our_cpu:10.2f} {cv_cpu / our_cpu:10.2f}")
+        if name == "zip.tif":
+            z_wall, z_cpu = best_of_both(zlib_strips(path), repeat)
+            print(f"{'  zlib inflate alone':24} {'':15} {z_wall:7.1f}/{z_cpu:7.1f} (floor of a zlib "
+                  f"reader: ours / zlib = {our_cpu / z_cpu:.2f})")
 
 
 if __name__ == "__main__":

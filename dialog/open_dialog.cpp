@@ -427,11 +427,15 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
         OnPreviewFile(this, fMView, 0, path);
       } else {
         const TIOFileType frameType = type;
-        fMView->SetFrames(frameCount, [path, frameType](int32_t index, TQVBitmap& frame) {
-          TQuorvexIO reader;
-          reader.SetAttachedQVBitmap(&frame);
-          reader.Params().SetImageIndex(index);
-          return reader.LoadFromFile(path, frameType);
+        // One component for the whole strip: it keeps an animation's canvas, so frames read
+        // in order cost one decode each.
+        auto reader = std::make_shared<TQuorvexIO>();
+        fMView->SetFrames(frameCount, [path, frameType, reader](int32_t index, TQVBitmap& frame) {
+          reader->SetAttachedQVBitmap(&frame);
+          reader->Params().SetImageIndex(index);
+          const bool loaded = reader->LoadFromFile(path, frameType);
+          reader->SetAttachedQVBitmap(nullptr);
+          return loaded;
         });
       }
       fFrames = frameCount;

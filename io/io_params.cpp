@@ -30,6 +30,7 @@ void TIOParams::SetDefaultParams() {
     }
   }
   TGA_Date = QVTodayAsDate();
+  GIF_LZWDecompFunc = QVGlobalSettings().DefGIF_LZWDECOMPFUNC;
 }
 
 TIOParams::TIOParams(TQuorvexIO* attachedTo, int) : fAttachedTo(attachedTo) {}

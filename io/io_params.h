@@ -18,6 +18,7 @@
 #include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
 #include "raster/qvtypes.h"
+#include "raster/settings.h"
 
 class TQuorvexIO;
 
@@ -164,6 +165,8 @@ class TIOParams : public TIOEXIFFields {
   bool GIF_FlagTranspColor = false;
   bool GIF_Interlaced = false;
   std::vector<std::string> GIF_Comments;
+  // The LZW decoder of this record's GIF reads; none means the global default.
+  TGIFLZWDecompFunc GIF_LZWDecompFunc = nullptr;
 
   // --- TIFF
   TIOTIFFCompression TIFF_Compression = ioTIFF_UNCOMPRESSED;

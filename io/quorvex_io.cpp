@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/gif/gif_compose.h"
 #include "io/registry.h"
 #include "io/wide_file_stream.h"
 #include "raster/bitmap.h"

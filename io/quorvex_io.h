@@ -27,6 +27,7 @@ class TQVBitmap;
 class TQVMask;
 class TPlatformBitmap;
 class TQuorvexIO;
+class TQVGIFComposer;
 
 // Arguments of the open dialog (see TQuorvexIO::ExecuteOpenDialog).
 struct TQVOpenDialogArgs {
@@ -199,6 +200,8 @@ class TQuorvexIO : public TObject {
   std::atomic<bool> fAborting{false};
   bool fAsyncMode = false;
   std::string fLastError;
+  // Keeps the last GIF canvas, so that frames asked for in order cost one decode each.
+  std::unique_ptr<TQVGIFComposer> fGIFComposer;
 
   // Worker threads: ids under the lock; the condition signals an empty list.
   std::mutex fThreadsLock;

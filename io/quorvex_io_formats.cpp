@@ -5,7 +5,7 @@
 
 #include "io/bmp/read_bmp.h"
 #include "io/buffered_read_stream.h"
-#include "io/gif/read_gif.h"
+#include "io/gif/gif_compose.h"
 #include "io/ico/read_ico.h"
 #include "io/jpeg/read_jpeg.h"
 #include "io/pcx/read_pcx.h"
@@ -217,7 +217,9 @@ bool TQuorvexIO::SyncLoadFromStreamPNG(TStream& stream) {
 }
 
 // ---------------------------------------------------------------------------
-// GIF: returns the frame count; the frame's position moves the view's current layer.
+// GIF: returns the frame count (-1 when aborted); the image is the frame composed on the
+// logical screen, or with GIF_RAWLoad the frame alone, whose position then moves the
+// view's current layer.
 
 int32_t TQuorvexIO::LoadFromFileGIF(const std::string& fileName) {
   if (MustRunAsync()) {
@@ -240,15 +242,20 @@ int32_t TQuorvexIO::LoadFromStreamGIF(TStream& stream) {
 
 int32_t TQuorvexIO::SyncLoadFromStreamGIF(TStream& stream) {
   TProgressRec progress;
-  if (!BeginSyncLoad(progress)) return 0;
+  if (!BeginSyncLoad(progress)) return Aborting() ? -1 : 0;
   TQVBitmap staging;
   std::unique_ptr<TQVMask> alpha;
+  if (!fGIFComposer) fGIFComposer = std::make_unique<TQVGIFComposer>();
   int32_t frames = 0;
-  QV_RUN_READER(ReadGIFStream(stream, staging, frames, *fParams, progress, false, alpha, false));
+  QV_RUN_READER(frames = fGIFComposer->Read(stream, *fParams, progress, staging));
+  if (!Aborting()) {
+    const TRGB bg = fParams->GIF_FlagTranspColor ? fParams->GIF_TranspColor : fParams->GIF_Background;
+    Background = TRGB2TColor(bg);
+    if (fParams->GIF_RAWLoad && !staging.IsEmpty() && fAttachedView != nullptr)
+      fAttachedView->IOSetCurrentLayerPos(fParams->GIF_XPos, fParams->GIF_YPos);
+  }
   EndSyncLoad(ioGIF, staging, alpha, true);
-  if (!Aborting() && fAttachedView != nullptr)
-    fAttachedView->IOSetCurrentLayerPos(fParams->GIF_XPos, fParams->GIF_YPos);
-  return frames;
+  return Aborting() ? -1 : frames;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,14 @@
 
 #include "raster/qvtypes.h"
 
+class TStream;
+
+// A GIF LZW decoder: reads the minimum code size and the data sub-blocks at the stream's
+// position and writes width x height palette indices, rows top first. On bad data it puts
+// the stream back where it found it.
+using TGIFLZWDecompFunc = void (*)(TStream& stream, int32_t height, int32_t width,
+                                   uint8_t* buffer, bool interlaced);
+
 // What the readers do with an EXIF interoperability index "R03" (Adobe RGB) when the file
 // has no profile of its own: ignore it, take Adobe RGB (1998) as the input profile, or take
 // it and clear the index once the profile has been applied.
@@ -34,6 +42,9 @@ struct TQVGlobalSettings {
   TQVEXIFInteropUsage EXIFInteroperabilityIndexUsage = qviiApplyAndReset;
   bool UseDefaultFileExists = false;
   bool UnicodeOS = true;
+  // The GIF reader's LZW decoder; the I/O library installs its own at start-up, and none
+  // means GIF files cannot be read.
+  TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC = nullptr;
 
   // The number of processor cores, asked once and cached in DefaultCoresCount.
   int32_t CoresCount();

@@ -117,8 +117,7 @@ struct TTIFFRowLayout {
     int64_t position = 0, bytes = 0;
     r.source.reset();
     if (Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes))
-      r.source =
-          TIFFMakeRowSource(codec, c.Stream, position, bytes, storedRows, pixels, r.compressed);
+      r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, pixels, r.compressed);
     r.blank = r.source ? r.source->Blank : (c.Compression >= 2 && c.Compression <= 4 ? 0xFF : 0);
     r.batch.resize(static_cast<size_t>(r.rowBytes * batchRows));
   }
@@ -126,8 +125,7 @@ struct TTIFFRowLayout {
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
     // Deflate strips of moderate size are inflated whole, straight into the batch.
     const bool deflate = c.Compression == 8 || c.Compression == 32946;
-    if (deflate && TIFFWholeStripInflate() && rowBytes * rows <= kWholeStripBytes)
-      return std::max(rows, 1);
+    if (deflate && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
     return static_cast<int32_t>(
         std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
   }

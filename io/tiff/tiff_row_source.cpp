@@ -1,9 +1,6 @@
 #include "io/tiff/tiff_row_source.h"
 
 #include <zlib.h>
-#if QV_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
 
 #include <algorithm>
 #include <climits>
@@ -88,30 +85,10 @@ class TPackBitsSource : public TTIFFRowSource {
   int32_t fillOrder_;
 };
 
-bool gWholeStripInflate = true;
-
-#if QV_HAVE_LIBDEFLATE
-// One whole-buffer decompressor per thread, made on first use.
-libdeflate_decompressor* Decompressor() {
-  struct TOwner {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~TOwner() {
-      if (d) libdeflate_free_decompressor(d);
-    }
-  };
-  thread_local TOwner owner;
-  return owner.d;
-}
-#endif
-
-// Deflate: a strip asked for whole is inflated in one call by the whole-buffer decoder where
-// there is one; otherwise, and whenever that call cannot finish the strip (damaged or short
-// data, more data than the strip holds), zlib inflates straight into the rows asked for, as
-// far as the strip goes. Both give the same bytes.
+// Deflate: zlib inflates straight into the rows asked for, as far as the strip goes.
 class TDeflateSource : public TTIFFRowSource {
  public:
-  TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes, int32_t rows)
-      : data_(data), size_(size), rowBytes_(rowBytes), rows_(rows) {
+  TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes) : rowBytes_(rowBytes) {
     std::memset(&z_, 0, sizeof z_);
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
@@ -124,20 +101,6 @@ class TDeflateSource : public TTIFFRowSource {
   int32_t ReadRows(uint8_t* out, int32_t count) override {
     if (!ok_ || ended_ || count <= 0) return 0;
     const size_t want = static_cast<size_t>(rowBytes_ * count);
-#if QV_HAVE_LIBDEFLATE
-    if (gWholeStripInflate && !started_ && count == rows_) {
-      size_t used = 0, made = 0;
-      if (libdeflate_decompressor* d = Decompressor();
-          d != nullptr && libdeflate_zlib_decompress_ex(d, data_, size_, out, want, &used, &made) ==
-                              LIBDEFLATE_SUCCESS) {
-        ended_ = true;
-        const int32_t rows = static_cast<int32_t>((made + rowBytes_ - 1) / rowBytes_);
-        std::memset(out + made, Blank, static_cast<size_t>(rows * rowBytes_) - made);
-        return rows;
-      }
-    }
-#endif
-    started_ = true;
     size_t done = 0;
     while (done < want) {
       z_.next_out = out + done;
@@ -168,11 +131,8 @@ class TDeflateSource : public TTIFFRowSource {
 
  private:
   z_stream z_;
-  const uint8_t* data_;
-  size_t size_;
   int64_t rowBytes_;
-  int32_t rows_;
-  bool ok_ = false, ended_ = false, started_ = false;
+  bool ok_ = false, ended_ = false;
 };
 
 class TFaxSource : public TTIFFRowSource {
@@ -204,18 +164,6 @@ size_t ReadWhole(TStream& stream, int64_t position, int64_t bytes, std::vector<u
 
 }  // namespace
 
-void TIFFSetWholeStripInflate(bool on) {
-  gWholeStripInflate = on;
-}
-
-bool TIFFWholeStripInflate() {
-#if QV_HAVE_LIBDEFLATE
-  return gWholeStripInflate;
-#else
-  return false;
-#endif
-}
-
 bool TIFFIsKnownCompression(int32_t compression) {
   switch (compression) {
     case 1:
@@ -235,8 +183,7 @@ bool TIFFIsKnownCompression(int32_t compression) {
 }
 
 std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
-                                                  int64_t position, int64_t bytes, int32_t rows,
-                                                  int32_t rowWidth,
+                                                  int64_t position, int64_t bytes, int32_t rowWidth,
                                                   std::vector<uint8_t>& compressed) {
   if (spec.Compression == 1)
     return std::make_unique<TPlainSource>(stream, position, bytes, spec.RowBytes,
@@ -258,7 +205,7 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
       return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
     case 8:
     case 32946:
-      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes, rows);
+      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes);
     case 32773:
       return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
     case 7:

@@ -64,23 +64,15 @@ class TTIFFRowSource {
 };
 
 // A source for the bytes of one strip or tile at position (from the stream's start) of
-// bytes bytes (already cut to what the stream holds), with rows stored rows of rowWidth
-// pixels.
+// bytes bytes (already cut to what the stream holds), with rows of rowWidth pixels.
 // compressed is scratch for the whole compressed data when the codec needs it.
 std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
-                                                  int64_t position, int64_t bytes, int32_t rows,
-                                                  int32_t rowWidth,
+                                                  int64_t position, int64_t bytes, int32_t rowWidth,
                                                   std::vector<uint8_t>& compressed);
 // The JPEG source (tiff_jpeg.cpp): each strip or tile a complete JPEG stream, decoded
 // into spec.JPEG.
 std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec,
                                                       const uint8_t* data, int64_t bytes);
-
-// Whether Deflate strips asked for whole are inflated in one call (by the whole-buffer
-// decoder, when the build has it) instead of by zlib's streaming inflate; on by default.
-// The two give the same bytes; tests switch the fast one off to compare.
-void TIFFSetWholeStripInflate(bool on);
-bool TIFFWholeStripInflate();
 
 // Codecs this reader decodes.
 bool TIFFIsKnownCompression(int32_t compression);

@@ -453,6 +453,46 @@ TEST_F(OpenDialogTest, MultiFrameFileGoesToTheStripAndThePickedFrameIsLoaded) {
   EXPECT_EQ(target.Width(), 6);
 }
 
+// Pixels and alpha of a bitmap, row after row.
+std::vector<uint32_t> Argb(TQVBitmap& b) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      const TRGB c = b.Pixels(x, y);
+      const uint32_t a = b.HasAlphaChannel() ? b.AlphaChannel()->Pixels_qv8(x, y) : 255;
+      out.push_back(a << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+    }
+  return out;
+}
+
+TEST_F(OpenDialogTest, AnimatedGifFillsTheStripWithItsComposedFrames) {
+  QVInitFileFormats();
+  const std::string anim = Copy("gif/pygif-test-suite/dispose-restore-previous.gif", "anim.gif");
+  TQuorvexIO io;
+  SetFileDialogExecFunction([&](TQVFileDialog& w) {
+    w.SelectPath(anim);
+    TQVFrameStrip* strip = FindStrip(w.SidePane());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->Visible());
+    ASSERT_EQ(strip->FrameCount(), 5);
+    // Each thumbnail is the frame as the window would show it.
+    for (int32_t i = 0; i < strip->FrameCount(); ++i) {
+      TQVBitmap alone;
+      TQuorvexIO reader;
+      reader.SetAttachedQVBitmap(&alone);
+      reader.Params().SetImageIndex(i);
+      ASSERT_TRUE(reader.LoadFromFile(anim, ioGIF));
+      TQVBitmap* frame = strip->Frame(i);
+      ASSERT_NE(frame, nullptr) << "frame " << i;
+      EXPECT_EQ(Argb(*frame), Argb(alone)) << "frame " << i;
+    }
+    strip->SetSelectedFrame(3);
+    w.Accept();
+  });
+  EXPECT_EQ(QVExecuteOpenQuorvexDialog(io, "", "", false, 0, "", "", "", -1, -1), anim);
+  EXPECT_EQ(io.Params().ImageIndex(), 3);
+}
+
 TEST_F(OpenDialogTest, WithoutShowAllFramesAMultiFrameFileIsPreviewedAsOneImage) {
   QVInitFileFormats();
   MultiFrameFormat format;
@@ -534,7 +574,6 @@ TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
   EXPECT_EQ(QVExecuteOpenQuorvexDialog(io, "", "", false, 0, "", "", "", -1, -1), icon);
   EXPECT_EQ(io.Params().ImageIndex(), 3);
 }
-
 
 // A multi-page TIFF goes to the frame strip, one thumbnail per page, each read on demand.
 TEST_F(OpenDialogTest, MultiPageTiffGoesToTheFrameStrip) {

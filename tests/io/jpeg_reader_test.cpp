@@ -21,8 +21,10 @@ using namespace qvtest;
 
 // One suite file mislabelled .jpg holds a PNG; dispatch would hand it to the PNG reader.
 void ReadByContent(const std::vector<uint8_t>& data, TReadResult& r) {
-  if (data.size() > 4 && data[0] == 0x89 && data[1] == 'P') ReadPng(data, r);
-  else ReadJpeg(data, r);
+  if (data.size() > 4 && data[0] == 0x89 && data[1] == 'P')
+    ReadPng(data, r);
+  else
+    ReadJpeg(data, r);
 }
 
 // The pattern as the reader should show it: B, G, R bytes per pixel.
@@ -34,11 +36,13 @@ std::vector<uint8_t> ExpectedBGR(const TJpegSpec& spec) {
         const uint8_t v = PatternSample(x, y, 0);
         out.insert(out.end(), {v, v, v});
       } else if (spec.space == TJpegSpace::CMYK || spec.space == TJpegSpace::YCCK) {
-        const TCMYK c{PatternSample(x, y, 0), PatternSample(x, y, 1), PatternSample(x, y, 2), PatternSample(x, y, 3)};
+        const TCMYK c{PatternSample(x, y, 0), PatternSample(x, y, 1), PatternSample(x, y, 2),
+                      PatternSample(x, y, 3)};
         const TRGB p = QVCMYK2RGBFormula(c);
         out.insert(out.end(), {p.b, p.g, p.r});
       } else {
-        out.insert(out.end(), {PatternSample(x, y, 2), PatternSample(x, y, 1), PatternSample(x, y, 0)});
+        out.insert(out.end(),
+                   {PatternSample(x, y, 2), PatternSample(x, y, 1), PatternSample(x, y, 0)});
       }
     }
   return out;
@@ -146,8 +150,10 @@ TEST(JpegReader, NativeFormatsAndCMYKInversion) {
     std::vector<uint8_t> flipped;
     for (int y = 0; y < spec.height; ++y)
       for (int x = 0; x < spec.width; ++x) {
-        const TCMYK c{static_cast<uint8_t>(255 - PatternSample(x, y, 0)), static_cast<uint8_t>(255 - PatternSample(x, y, 1)),
-                      static_cast<uint8_t>(255 - PatternSample(x, y, 2)), static_cast<uint8_t>(255 - PatternSample(x, y, 3))};
+        const TCMYK c{static_cast<uint8_t>(255 - PatternSample(x, y, 0)),
+                      static_cast<uint8_t>(255 - PatternSample(x, y, 1)),
+                      static_cast<uint8_t>(255 - PatternSample(x, y, 2)),
+                      static_cast<uint8_t>(255 - PatternSample(x, y, 3))};
         const TRGB p = QVCMYK2RGBFormula(c);
         flipped.insert(flipped.end(), {p.b, p.g, p.r});
       }
@@ -196,7 +202,8 @@ TEST(JpegReader, ScaledDecodingAtHalfQuarterAndEighth) {
   const std::vector<uint8_t> data = EncodeJpeg(spec);
   TReadResult full;
   ReadJpeg(data, full);
-  const std::pair<TIOJPEGScale, int> scales[] = {{ioJPEG_HALF, 2}, {ioJPEG_QUARTER, 4}, {ioJPEG_EIGHTH, 8}};
+  const std::pair<TIOJPEGScale, int> scales[] = {
+      {ioJPEG_HALF, 2}, {ioJPEG_QUARTER, 4}, {ioJPEG_EIGHTH, 8}};
   for (const auto& [scale, d] : scales) {
     SCOPED_TRACE(d);
     TReadResult r;
@@ -263,7 +270,8 @@ TEST(JpegReader, ResolutionFromJfifDensityAndExif) {
     spec.densityUnit = c.unit;
     spec.xDensity = c.x;
     spec.yDensity = c.y;
-    if (c.exifRes > 0) spec.markers.push_back({JPEG_APP0 + 1, ExifPayload(1, c.exifRes, c.exifRes, c.exifUnit)});
+    if (c.exifRes > 0)
+      spec.markers.push_back({JPEG_APP0 + 1, ExifPayload(1, c.exifRes, c.exifRes, c.exifUnit)});
     TReadResult r;
     ReadJpeg(EncodeJpeg(spec), r);
     ASSERT_FALSE(r.aborted) << r.error;
@@ -275,13 +283,16 @@ TEST(JpegReader, ResolutionFromJfifDensityAndExif) {
 TEST(JpegReader, MarkersXmpIptcAndTheIccProfileAreKept) {
   TJpegSpec spec;
   const std::string xmp = "<x:xmpmeta>hello</x:xmpmeta>";
-  std::vector<uint8_t> xmpMarker(std::begin("http://ns.adobe.com/xap/1.0/"), std::end("http://ns.adobe.com/xap/1.0/"));
+  std::vector<uint8_t> xmpMarker(std::begin("http://ns.adobe.com/xap/1.0/"),
+                                 std::end("http://ns.adobe.com/xap/1.0/"));
   xmpMarker.insert(xmpMarker.end(), xmp.begin(), xmp.end());
   // A Photoshop block with one IPTC dataset 2:120 (caption) "Hi".
   std::vector<uint8_t> iptc(std::begin("Photoshop 3.0"), std::end("Photoshop 3.0"));
-  const uint8_t resource[] = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 7, 0x1C, 2, 120, 0, 2, 'H', 'i', 0};
+  const uint8_t resource[] = {'8', 'B', 'I',  'M', 0x04, 0x04, 0, 0,   0,   0,
+                              0,   7,   0x1C, 2,   120,  0,    2, 'H', 'i', 0};
   iptc.insert(iptc.end(), std::begin(resource), std::end(resource));
-  spec.markers = {{JPEG_COM, {'n', 'o', 't', 'e'}}, {JPEG_APP0 + 1, xmpMarker}, {JPEG_APP0 + 13, iptc}};
+  spec.markers = {
+      {JPEG_COM, {'n', 'o', 't', 'e'}}, {JPEG_APP0 + 1, xmpMarker}, {JPEG_APP0 + 13, iptc}};
   // A profile large enough to need two APP2 chunks.
   spec.icc.resize(70000);
   for (size_t i = 0; i < spec.icc.size(); ++i) spec.icc[i] = static_cast<uint8_t>(i * 7 + i / 251);
@@ -291,7 +302,8 @@ TEST(JpegReader, MarkersXmpIptcAndTheIccProfileAreKept) {
   // JFIF APP0 is left out; COM, APP1, APP13 and the two APP2 chunks are kept in order.
   std::vector<int> types;
   for (const TIOMarker& m : r.params.JPEG_MarkerList) types.push_back(m.Type);
-  EXPECT_EQ(types, (std::vector<int>{JPEG_COM, JPEG_APP0 + 1, JPEG_APP0 + 13, JPEG_APP0 + 2, JPEG_APP0 + 2}));
+  EXPECT_EQ(types, (std::vector<int>{JPEG_COM, JPEG_APP0 + 1, JPEG_APP0 + 13, JPEG_APP0 + 2,
+                                     JPEG_APP0 + 2}));
   EXPECT_EQ(r.params.XMP_Info, xmp);
   ASSERT_EQ(r.params.IPTC_Info.size(), 1u);
   EXPECT_EQ(r.params.IPTC_Info[0], (std::vector<uint8_t>{2, 120, 'H', 'i'}));
@@ -305,7 +317,9 @@ TEST(JpegReader, TruncatedScanLoadsPaddedWithAWarning) {
   spec.height = 64;
   const std::vector<uint8_t> whole = EncodeJpeg(spec);
   TReadResult r;
-  ReadJpeg(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3)), r);
+  ReadJpeg(
+      std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3)),
+      r);
   EXPECT_FALSE(r.aborted) << r.error;
   EXPECT_EQ(r.rows, 64);
   EXPECT_GT(r.params.JPEG_WarningTot, 0);
@@ -338,7 +352,8 @@ TEST(JpegReader, BadInputAbortsWithTheLibrarysReason) {
       {"empty", {}, "150"},
       {"signature only", {0xFF, 0xD8, 0xFF}, "JPEG: "},
       {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 40), "JPEG: "},
-      {"Huffman table of a bad length", {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"Huffman table of a bad length",
+       {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        "Bogus marker length"},
       {"no image", {0xFF, 0xD8, 0xFF, 0xD9}, "contains no image"},
   };
@@ -378,7 +393,8 @@ TEST(JpegReader, MaxRowsReadsOnlyThatManyRows) {
   EXPECT_FALSE(part.aborted) << part.error;
   EXPECT_EQ(part.rows, 17);
   for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < spec.width; ++x) ASSERT_EQ(part.bitmap.Pixels_qv24RGB(x, y).g, all.bitmap.Pixels_qv24RGB(x, y).g);
+    for (int x = 0; x < spec.width; ++x)
+      ASSERT_EQ(part.bitmap.Pixels_qv24RGB(x, y).g, all.bitmap.Pixels_qv24RGB(x, y).g);
 }
 
 TEST(JpegReader, PreviewFillsParametersOnly) {
@@ -414,8 +430,8 @@ TEST(JpegReader, ProgressCountsRowsUpTo100) {
 // the suites matches Pillow's hash exactly.
 TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
   int compared = 0;
-  for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/go-image-testdata/", "jpeg/mozilla-reftest/",
-                            "jpeg/libjpeg-turbo-testimages/"}) {
+  for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/go-image-testdata/",
+                            "jpeg/mozilla-reftest/", "jpeg/libjpeg-turbo-testimages/"}) {
     for (const TManifestRow& row : ManifestRows(suite)) {
       if (row.outcome != "valid" || row.pillowSha.empty()) continue;
       SCOPED_TRACE(row.path);
@@ -436,11 +452,15 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/mozilla-reftest/"}) {
     for (const TManifestRow& row : ManifestRows(suite)) {
-      if (row.outcome != "valid" || row.reference.empty() || row.reference.find('|') != std::string::npos) continue;
+      if (row.outcome != "valid" || row.reference.empty() ||
+          row.reference.find('|') != std::string::npos)
+        continue;
       SCOPED_TRACE(row.path);
       const std::string dir = row.path.substr(0, row.path.rfind('/') + 1);
       TReadResult ref, r;
-      ReadPng(ReadFileBytes(ConformancePath(row.reference.substr(std::string("shared/conformance/").size()))), ref);
+      ReadPng(ReadFileBytes(
+                  ConformancePath(row.reference.substr(std::string("shared/conformance/").size()))),
+              ref);
       ASSERT_FALSE(ref.aborted) << row.reference;
       ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
       ASSERT_FALSE(r.aborted) << r.error;
@@ -468,8 +488,11 @@ TEST(JpegConformance, ExifOrientationsOneToEightTurnUpright) {
     const bool portrait = row.path.find("Portrait") != std::string::npos;
     EXPECT_EQ(upright.bitmap.Width(), portrait ? 1200 : 1800);
     EXPECT_EQ(upright.params.EXIF_Orientation, 1);
-    EXPECT_EQ(Sha256Hex(ToRGBA(upright.bitmap)), row.orientedSha.empty() ? row.pillowSha : row.orientedSha);
-    if (orientation >= 5 && orientation <= 8) EXPECT_EQ(stored.bitmap.Width(), portrait ? 1800 : 1200);
+    EXPECT_EQ(Sha256Hex(ToRGBA(upright.bitmap)),
+              row.orientedSha.empty() ? row.pillowSha : row.orientedSha);
+    if (orientation >= 5 && orientation <= 8) {
+      EXPECT_EQ(stored.bitmap.Width(), portrait ? 1800 : 1200);
+    }
     ++compared;
   }
   EXPECT_EQ(compared, 18);
@@ -482,8 +505,10 @@ TEST(JpegConformance, DamagedFilesNeverCrash) {
     SCOPED_TRACE(row.path);
     TReadResult r;
     ReadJpeg(ReadFileBytes(ConformancePath(row.path)), r);
-    if (r.aborted) EXPECT_FALSE(r.error.empty());
-    else EXPECT_FALSE(r.bitmap.IsEmpty());
+    if (r.aborted)
+      EXPECT_FALSE(r.error.empty());
+    else
+      EXPECT_FALSE(r.bitmap.IsEmpty());
     ++files;
   }
   EXPECT_GT(files, 100);

@@ -101,7 +101,9 @@ TEST(SimpleFormatsLoading, PcxStreamHeaders) {
     io.StreamHeaders = true;
     ASSERT_TRUE(io.LoadFromStream(stream, ioPCX)) << io.LastError();
     EXPECT_EQ(target.Width(), 4);
-    if (!older) EXPECT_EQ(stream.Position(), static_cast<int64_t>(12 + pcx.size()));
+    if (!older) {
+      EXPECT_EQ(stream.Position(), static_cast<int64_t>(12 + pcx.size()));
+    }
   }
   TMemoryStream wrong(Bytes("JFIF\0\0\0\0\0\0\0\0"));
   TQuorvexIO io;

@@ -12,8 +12,7 @@ using namespace tifftest;
 namespace {
 
 // Reads directory index of file into ifd; returns whether it was reached.
-bool Open(const Bytes& file, TReadOnlyMemoryStream& stream, TQVTIFFIFDReader& ifd, int32_t index,
-          int32_t& count) {
+bool Open(TReadOnlyMemoryStream& stream, TQVTIFFIFDReader& ifd, int32_t index, int32_t& count) {
   TTIFFHeader header;
   if (!TIFFReadHeader(stream, 0, header)) return false;
   ifd.Init(stream, 0, header);
@@ -26,8 +25,8 @@ TEST(TiffIfdReader, HeadersOfClassicTiffAndBigTiff) {
   struct TCase {
     const char* name;
     Bytes bytes;
-    bool ok, big, little;
-    uint64_t first;
+    bool ok, big = false, little = false;
+    uint64_t first = 0;
   };
   const Bytes tail(32, 0);
   auto with = [&](Bytes head) {
@@ -84,7 +83,7 @@ TEST(TiffIfdReader, ValuesOfEveryTypeInBothByteOrdersInlineAndAtAnOffset) {
       TReadOnlyMemoryStream stream(file.data(), static_cast<int64_t>(file.size()));
       TQVTIFFIFDReader ifd;
       int32_t count = 0;
-      ASSERT_TRUE(Open(file, stream, ifd, 0, count));
+      ASSERT_TRUE(Open(stream, ifd, 0, count));
       EXPECT_EQ(ifd.IsBigTIFF, bigTiff);
       EXPECT_EQ(ifd.ReadInteger(1, -1), 200);
       EXPECT_EQ(ifd.ReadInteger(2, -1), 65000);
@@ -150,10 +149,10 @@ TEST(TiffIfdReader, ChainsCountPagesAndEndAtLoopsAndBadOffsets) {
     TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     TQVTIFFIFDReader ifd;
     int32_t count = -1;
-    const bool last = Open(bytes, stream, ifd, c.pages - 1, count);
+    const bool last = Open(stream, ifd, c.pages - 1, count);
     EXPECT_TRUE(last) << c.name;
     EXPECT_EQ(count, c.pages) << c.name;
-    EXPECT_FALSE(Open(bytes, stream, ifd, c.pages, count)) << c.name;
+    EXPECT_FALSE(Open(stream, ifd, c.pages, count)) << c.name;
     EXPECT_EQ(count, c.pages) << c.name;
   }
 }
@@ -176,7 +175,7 @@ TEST(TiffIfdReader, CountsAndOffsetsBeyondTheStreamReadOnlyWhatIsThere) {
   TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
   TQVTIFFIFDReader ifd;
   int32_t count = 0;
-  ASSERT_TRUE(Open(bytes, stream, ifd, 0, count));
+  ASSERT_TRUE(Open(stream, ifd, 0, count));
   const std::vector<int64_t> offsets = ifd.ReadArrayIntegers(273);
   EXPECT_GE(offsets.size(), 3u);
   EXPECT_LE(offsets.size() * 4, bytes.size());

@@ -634,23 +634,39 @@ TEST(TiffReader, DirectoryLoopsEndTheChain) {
   }
 }
 
-// The whole-strip Deflate path (where the build has it) and zlib's streaming inflate give
-// the same picture, also for damaged, short and over-long strips.
-TEST(TiffReader, DeflateStripsInflatedWholeEqualZlibsStreaming) {
-  const Bytes rows = PackRows(Samples(21, 12, 3, Coded), 21, 12, 3, 8);
+// A Deflate strip gives its picture; a strip cut short keeps the rows that arrived whole and
+// leaves the rest blank; data beyond the strip's rows is not used.
+TEST(TiffReader, DeflateStripsWholeCutShortAndOverlong) {
+  const int w = 21, h = 12;
+  const Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
   Bytes z = Deflate(rows);
   Bytes cut(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(z.size() / 2));
-  Bytes longer = Deflate(Bytes(rows.size() + 500, 7));
-  for (const Bytes& data : {z, cut, longer}) {
+  Bytes longer = rows;
+  longer.insert(longer.end(), 500, 7);
+  longer = Deflate(longer);
+  struct Case {
+    const char* what;
+    Bytes data;
+    int wholeRows;
+  } cases[] = {{"whole", z, h}, {"cut short", cut, 1}, {"longer", longer, h}};
+  for (const Case& k : cases) {
     TFile f;
-    f.pages.push_back(Page(21, 12, 3, 8, 2, 8, {data}));
-    const Bytes file = f.Build();
-    TRead whole, streamed;
-    ReadTiff(file, whole);
-    TIFFSetWholeStripInflate(false);
-    ReadTiff(file, streamed);
-    TIFFSetWholeStripInflate(true);
-    EXPECT_EQ(whole.aborted, streamed.aborted);
-    if (!whole.aborted) EXPECT_EQ(RGBA(whole), RGBA(streamed));
+    f.pages.push_back(Page(w, h, 3, 8, 2, 8, {k.data}));
+    TRead r;
+    ReadTiff(f.Build(), r);
+    ASSERT_FALSE(r.aborted) << k.what << ": " << r.error;
+    int matching = 0;
+    while (matching < h &&
+           Pixel(r, w - 1, matching) == Argb(255, Coded(w - 1, matching, 0),
+                                             Coded(w - 1, matching, 1), Coded(w - 1, matching, 2)))
+      ++matching;
+    if (k.wholeRows == h) {
+      EXPECT_EQ(matching, h) << k.what;
+    } else {
+      // Half of the data holds some rows, never all of them.
+      EXPECT_GE(matching, k.wholeRows) << k.what;
+      EXPECT_LT(matching, h) << k.what;
+      EXPECT_EQ(Pixel(r, 0, h - 1), Argb(255, 0, 0, 0)) << k.what;
+    }
   }
 }

@@ -215,12 +215,18 @@ TEST(TiffSuite, EveryFileAsTheManifestSays) {
       EXPECT_NE(row.outcome, "valid") << "a good file failed: " << io.LastError();
       continue;
     }
-    if (row.frames > 0) EXPECT_EQ(io.Params().ImageCount(), row.frames);
+    if (row.frames > 0) {
+      EXPECT_EQ(io.Params().ImageCount(), row.frames);
+    }
     if (row.outcome != "valid") continue;
     // Sizes are those of the reference where there is one (the manifest takes some from a
     // readme that gives the tile size).
-    if (row.width > 0 && row.reference.empty()) EXPECT_EQ(target.Width(), row.width);
-    if (row.height > 0 && row.reference.empty()) EXPECT_EQ(target.Height(), row.height);
+    if (row.width > 0 && row.reference.empty()) {
+      EXPECT_EQ(target.Width(), row.width);
+    }
+    if (row.height > 0 && row.reference.empty()) {
+      EXPECT_EQ(target.Height(), row.height);
+    }
     const Bytes rgba = QVBitmapToRGBA(target);
     Bytes expected;
     int32_t w = 0, h = 0;

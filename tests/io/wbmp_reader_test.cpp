@@ -57,7 +57,9 @@ TEST(WbmpReader, MultiByteIntegers) {
     bool complete = !c.complete;
     const uint32_t value = ParseUINTVar(s, &complete);
     EXPECT_EQ(complete, c.complete);
-    if (c.complete) EXPECT_EQ(value, c.value);
+    if (c.complete) {
+      EXPECT_EQ(value, c.value);
+    }
     EXPECT_LE(s.Position(), 4);
   }
 }

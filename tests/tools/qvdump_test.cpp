@@ -2,6 +2,7 @@
 // the timing mode.
 #include <gtest/gtest.h>
 
+#include "tests/support/gif_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_run.h"
 
@@ -69,6 +70,33 @@ TEST_F(QvDump, WritesThePictureAsPAM) {
   const TRun wrong = Run(Write("pic.png", TransparentBmp()) + " --frame 0");
   EXPECT_EQ(wrong.exitCode, 0) << wrong.err;
   EXPECT_EQ(wrong.out, r.out);
+}
+
+TEST_F(QvDump, PrintsAGifFrameAsTheViewerComposesIt) {
+  // Two frames on a 2 x 1 screen: red everywhere, then green over the right pixel.
+  qvtest::TGifFile gif;
+  gif.width = 2;
+  gif.globalTable = {0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+  qvtest::TGifFrame red;
+  red.width = 2;
+  red.indices = {1, 1};
+  red.control = true;
+  red.disposal = 1;
+  qvtest::TGifFrame green;
+  green.left = 1;
+  green.indices = {2};
+  gif.frames = {red, green};
+  const std::string file = Write("anim.gif", gif.Build());
+  const std::string header = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const std::string redRed("\xFF\x00\x00\xFF\xFF\x00\x00\xFF", 8);
+  const std::string redGreen("\xFF\x00\x00\xFF\x00\xFF\x00\xFF", 8);
+  const std::pair<const char*, std::string> cases[] = {{"0", redRed}, {"1", redGreen}, {"7", redGreen}};
+  for (const auto& [frame, pixels] : cases) {
+    const TRun r = Run(std::string("--frame ") + frame + " " + file);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, header + pixels) << "frame " << frame;
+    EXPECT_EQ(r.err, "width=2 height=1 frames=2 format=GIF\n");
+  }
 }
 
 TEST_F(QvDump, UnreadableFilesGiveOneLineAndExitCodeOne) {

@@ -518,10 +518,11 @@ TEST(LayersFilePlatformBitmaps, StoredFormatsTheLayerStorageCannotHold) {
         ASSERT_EQ(b->Width(), 13);
         ASSERT_EQ(b->Height(), 7);
         ASSERT_NE(b->PixelFormat(), qvnull);
-        if (b->Location() == qvTBitmap)
+        if (b->Location() == qvTBitmap) {
           EXPECT_TRUE(b->PixelFormat() != qv32f && b->PixelFormat() != qvCMYK && b->PixelFormat() != qv48RGB &&
                       b->PixelFormat() != qvCIELab && b->PixelFormat() != qv16g)
               << "a platform bitmap holds " << QVPixelFormatName(b->PixelFormat());
+        }
         const int64_t bytes = QVBitmapRowLen(13, b->BitCount(), 8);
         for (int32_t y = 0; y < 7; ++y) ASSERT_NE(b->Scanline(y), nullptr);
         EXPECT_GE(b->RowLen(), bytes);
