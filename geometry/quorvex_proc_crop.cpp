@@ -1,9 +1,9 @@
 // TQuorvexProc's cropping of its attached bitmap: to a rectangle, or to its visible area.
 #include <algorithm>
-#include <memory>
 
 #include "geometry/crop_border.h"
 #include "geometry/quorvex_proc.h"
+#include "geometry/rotate_bitmap_rows.h"
 #include "geometry/undo_store.h"
 #include "raster/bitmap.h"
 
@@ -22,9 +22,8 @@ void TQuorvexProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // Out of memory for the copy: the image stays as it was.
   if (cropped.IsEmpty()) return;
   AutoSaveUndo(UndoStepName("Crop %d, %d, %d, %d", x1, y1, x2, y2));
-  std::unique_ptr<TQVBitmap> alpha(cropped.DetachAlphaChannel());
-  bitmap->AssignImage(&cropped);
-  if (alpha) bitmap->ReplaceAlphaChannel(alpha.release());
+  // The cropped copy becomes the image, with no second copy of it.
+  QVInstallImageAndAlpha(bitmap, &cropped);
   Update();
 }
 

@@ -1,6 +1,7 @@
 // TQuorvexProc's resampling of its attached bitmap.
 #include "geometry/quorvex_proc.h"
 #include "geometry/resample.h"
+#include "geometry/rotate_bitmap_rows.h"
 #include "raster/bitmap.h"
 
 void TQuorvexProc::ResampleTo(TQVBitmap* target, int32_t newWidth, int32_t newHeight,
@@ -27,6 +28,7 @@ void TQuorvexProc::Resample(int32_t newWidth, int32_t newHeight, bool maintainAs
   // The result carries the image's display adjustments and profile, not a fresh bitmap's.
   result.CopyAdjustmentsFrom(*bitmap);
   result.ColorProfile.Assign(bitmap->ColorProfile);
-  bitmap->Assign(&result);
+  // The result becomes the image, with no second copy of it.
+  QVInstallImageAndAlpha(bitmap, &result);
   Update();
 }

@@ -1,6 +1,7 @@
 #include "geometry/rotate_bitmap_rows.h"
 
 #include <cstring>
+#include <memory>
 
 bool TQVRowLoan::Borrow(TQVBitmap* bitmap) {
   fRows.clear();
@@ -59,16 +60,39 @@ bool QVFillPixelBytes(TQVPixelFormat format, double value, uint8_t pixel[16]) {
 void QVInstallImage(TQVBitmap* bitmap, TQVBitmap* result) {
   if (bitmap == result || result->IsEmpty()) return;
   result->ColorProfile.Assign(bitmap->ColorProfile);
-  bitmap->AssignImage(result);
-  if (!bitmap->IsEmpty()) return;
-  // The copy could not be allocated (the old image is gone by now): move the storage, and
-  // keep what the move would take along.
+  // The result's storage is taken over when it lies where the bitmap would keep an image of
+  // that size (a large image is then never held twice); otherwise the bitmap gets a copy in
+  // its own storage, or the storage after all when the copy cannot be allocated (the old
+  // image is gone by then).
+  const int64_t bytes = result->RowLen() * result->Height();
+  const TQVLocation own = bitmap->Location() == qvTBitmap ? qvTBitmap : bytes > bitmap->MinFileSize() ? qvFile : qvMemory;
+  if (result->Location() != own) {
+    bitmap->AssignImage(result);
+    if (!bitmap->IsEmpty()) return;
+  }
+  // The move takes everything along; what is the bitmap's own is put back.
   TQVBitmap* alpha = bitmap->DetachAlphaChannel();
   const TNotifyEvent onChanged = bitmap->OnChanged;
+  const bool isAlpha = bitmap->IsAlpha();
+  const int64_t minFileSize = bitmap->MinFileSize();
+  const TQVMemoryAllocator allocator = bitmap->MemoryAllocator();
   result->SwitchTo(bitmap);
   bitmap->OnChanged = onChanged;
+  bitmap->SetIsAlpha(isAlpha);
+  bitmap->SetMinFileSize(minFileSize);
+  bitmap->SetMemoryAllocator(allocator);
   if (alpha) {
-    alpha->Resize(bitmap->Width(), bitmap->Height(), 255, 255, qvhLeft, qvvTop);
+    if (alpha->Width() != bitmap->Width() || alpha->Height() != bitmap->Height())
+      alpha->Resize(bitmap->Width(), bitmap->Height(), 255, 255, qvhLeft, qvvTop);
     bitmap->ReplaceAlphaChannel(alpha);
   }
+  bitmap->Changed();
+}
+
+void QVInstallImageAndAlpha(TQVBitmap* bitmap, TQVBitmap* result) {
+  if (bitmap == result || result->IsEmpty()) return;
+  std::unique_ptr<TQVBitmap> alpha(result->DetachAlphaChannel());
+  delete bitmap->DetachAlphaChannel();
+  QVInstallImage(bitmap, result);
+  if (alpha) bitmap->ReplaceAlphaChannel(alpha.release());
 }

@@ -48,10 +48,14 @@ class TQVBitmapRowTarget {
 bool QVFillPixelBytes(TQVPixelFormat format, double value, uint8_t pixel[16]);
 
 // Replaces the image (size, format, rows, palette) of `bitmap` by that of `result` as
-// AssignImage does (an alpha channel follows the new size); callbacks and adjustments stay.
-// Where the copy cannot be allocated the storage is moved instead, so the rotated image is
-// never lost.
+// AssignImage would (an alpha channel follows the new size; callbacks, adjustments and the
+// allocation policy stay). The result's storage is taken over when it lies where the bitmap
+// would keep the image (memory or file by its MinFileSize, or a platform bitmap), and when a
+// copy cannot be allocated; otherwise the image is copied. `result` is left empty when its
+// storage moved.
 void QVInstallImage(TQVBitmap* bitmap, TQVBitmap* result);
+// The same, with the result's alpha channel (or none) in place of the bitmap's.
+void QVInstallImageAndAlpha(TQVBitmap* bitmap, TQVBitmap* result);
 
 // Whether a rotated size fits a bitmap.
 inline bool QVFitsBitmap(int64_t width, int64_t height) {

@@ -12,20 +12,22 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "raster/storage.h"
 #include "raster/stream.h"
 
 namespace {
 
 constexpr char kMagic[12] = {'T', 'Q', 'V', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W'};
 
-// Writes either to a stream or to a buffer whose position advances.
+// Writes either to a stream or to a buffer whose position advances. A stream that cannot
+// take the bytes raises EQVException.
 class RawWriter {
  public:
   RawWriter(uint8_t** buffer, TStream* stream) : buffer_(buffer), stream_(stream) {}
   void Bytes(const void* data, int64_t count) {
     if (count <= 0) return;
     if (stream_) {
-      stream_->WriteExact(data, count);
+      QVWriteOrRaise(*stream_, data, count, "the bitmap");
     } else if (buffer_ && *buffer_) {
       std::memcpy(*buffer_, data, static_cast<size_t>(count));
       *buffer_ += count;
@@ -92,6 +94,26 @@ struct RawHeader {
 };
 
 int64_t AlphaRowLen(int32_t width) { return QVBitmapRowLen(width, 8, 32); }
+
+// Reads `rows` stored rows of `storedRowLen` bytes into the bitmap's rows; a row of another
+// length (a platform bitmap's 32-bit aligned rows) takes the shorter of the two.
+bool ReadRows(RawReader& in, TQVBitmap& bitmap, int32_t rows, int64_t storedRowLen) {
+  const int64_t rowLen = bitmap.RowLen();
+  bitmap.Access = {qvdWrite};
+  std::vector<uint8_t> scratch(rowLen == storedRowLen ? 0 : static_cast<size_t>(storedRowLen));
+  bool ok = true;
+  for (int32_t y = 0; y < rows && ok; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.Scanline(y));
+    if (scratch.empty()) {
+      ok = in.Bytes(row, rowLen);
+    } else {
+      ok = in.Bytes(scratch.data(), storedRowLen);
+      std::memcpy(row, scratch.data(), static_cast<size_t>(std::min(rowLen, storedRowLen)));
+    }
+  }
+  bitmap.Access = {qvdRead, qvdWrite};
+  return ok;
+}
 
 // Row bytes of the stored rows, or -1 when the numbers cannot describe a bitmap.
 int64_t RowsBytes(int32_t width, int32_t height, int64_t rowLen) {
@@ -201,26 +223,35 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
   // The rows and the alpha flag must be there before anything is allocated.
   if (rowsBytes < 0 || rowsBytes > std::numeric_limits<int64_t>::max() - 1 || !in.Holds(rowsBytes + 1)) return false;
 
+  // The rows go straight into the storage this bitmap asks for. A platform bitmap takes the
+  // formats it holds as they are; other formats are read into memory or a file and
+  // converted into it (or refused, as its allocation refuses them). An image too large for
+  // a platform bitmap keeps the ordinary storage it was read into rather than being lost.
   TQVBitmap loaded;
-  loaded.fLocation = fLocation == qvTBitmap ? qvFile : fLocation;
+  const bool platform = fLocation == qvTBitmap && QVPlatformHoldsAsStored(format);
+  loaded.fLocation = platform ? qvTBitmap : fLocation == qvTBitmap ? qvFile : fLocation;
   loaded.fMinFileSize = fMinFileSize;
   loaded.fMemoryAllocator = fMemoryAllocator;
   loaded.fBitAlignment = h.bitAlignment;
   const bool hasPixels = h.width > 0 && h.height > 0 && format != qvnull;
   if (hasPixels) {
-    if (!loaded.Allocate(h.width, h.height, format)) return false;
-    loaded.Access = {qvdWrite};
-    for (int32_t y = 0; y < h.height; ++y)
-      if (!in.Bytes(loaded.GetScanLine(y), rowLen)) return false;
+    if (!loaded.Allocate(h.width, h.height, format)) {
+      if (!platform) return false;
+      loaded.fLocation = qvFile;
+      loaded.fBitAlignment = h.bitAlignment;
+      loaded.fFullReallocate = true;
+      if (!loaded.Allocate(h.width, h.height, format)) return false;
+    }
+    if (!ReadRows(in, loaded, h.height, rowLen)) return false;
     loaded.FlushFileRow();
-    loaded.Access = {qvdRead, qvdWrite};
   } else {
     loaded.fPixelFormat = format;
     loaded.fWidth = h.width;
     loaded.fHeight = h.height;
   }
+  // Through SetPalette, which a platform bitmap's colour table follows.
   const int32_t entries = std::min(h.paletteCount, loaded.GetPaletteLen());
-  for (int32_t i = 0; i < entries; ++i) loaded.fPalette[static_cast<size_t>(i)] = h.palette[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < entries; ++i) loaded.SetPalette(i, h.palette[static_cast<size_t>(i)]);
 
   uint8_t hasAlpha = 0;
   if (!in.Value(hasAlpha)) return false;
@@ -229,17 +260,15 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
     const int64_t alphaBytes = RowsBytes(h.width, h.height, alphaRowLen);
     if (alphaBytes < 0 || alphaBytes > std::numeric_limits<int64_t>::max() - 1 || !in.Holds(alphaBytes + 1))
       return false;
+    // A parent in a platform bitmap keeps its alpha channel in ordinary storage.
     auto alpha = std::make_unique<TQVBitmap>();
     alpha->fIsAlpha = true;
-    alpha->fLocation = loaded.fLocation;
+    alpha->fLocation = loaded.fLocation == qvTBitmap ? qvFile : loaded.fLocation;
     alpha->fMinFileSize = fMinFileSize;
     if (hasPixels) {
       if (!alpha->Allocate(h.width, h.height, qv8g)) return false;
-      alpha->Access = {qvdWrite};
-      for (int32_t y = 0; y < h.height; ++y)
-        if (!in.Bytes(alpha->GetScanLine(y), alphaRowLen)) return false;
+      if (!ReadRows(in, *alpha, h.height, alphaRowLen)) return false;
       alpha->FlushFileRow();
-      alpha->Access = {qvdRead, qvdWrite};
     } else if (!in.Skip(alphaBytes)) {
       return false;
     }
@@ -252,7 +281,7 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
 
   // Everything was read: the loaded image replaces this one.
   const bool isAlpha = fIsAlpha;
-  if (fLocation == qvTBitmap && hasPixels) {
+  if (fLocation == qvTBitmap && hasPixels && !platform) {
     Assign(&loaded);
     if (PixelFormat() == qvnull || IsEmpty()) return false;
   } else {

@@ -52,6 +52,10 @@ void LoadGreyTable(TPlatformBitmap& bitmap) {
 
 }  // namespace
 
+bool QVPlatformHoldsAsStored(TQVPixelFormat format) {
+  return format == qv1g || format == qv8p || format == qv8g || format == qv24RGB || format == qv32RGB;
+}
+
 bool TQVBitmap::AllocatePlatformBitmap(int64_t size) {
   const int64_t memory = QVTotalPhysicalMemory();
   if (memory >= 0 && memory < size) return false;

@@ -10,6 +10,7 @@
 
 namespace {
 std::atomic<int64_t> gOneBlockLimit{-1};
+std::atomic<int64_t> gSystemAllocated{0};
 constexpr size_t kHugePageHintSize = size_t{4} << 20;
 }
 
@@ -40,6 +41,7 @@ void* QVSystemAlloc(size_t size) {
   if (size == 0) return nullptr;
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
+  gSystemAllocated += static_cast<int64_t>(size);
 #ifdef MADV_HUGEPAGE
   // Rotated and scaled views read one pixel from each of many rows; with 4 KiB pages every
   // such pixel is a TLB miss. Large blocks ask for huge pages (a hint; failure is harmless).
@@ -55,3 +57,5 @@ void QVSystemFree(void* block, size_t size) {
 void QVSetOneBlockLimit(int64_t bytes) { gOneBlockLimit = bytes; }
 
 int64_t QVOneBlockLimit() { return gOneBlockLimit; }
+
+int64_t QVSystemAllocatedTotal() { return gSystemAllocated; }

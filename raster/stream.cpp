@@ -169,3 +169,11 @@ int64_t TFileStream::Size() {
 }
 
 bool TFileStream::SetSize(int64_t newSize) { return newSize >= 0 && ::ftruncate(fd_, newSize) == 0; }
+
+void QVWriteOrRaise(TStream& stream, const void* data, int64_t count, const std::string& what) {
+  if (count <= 0) return;
+  errno = 0;
+  if (stream.WriteExact(data, count)) return;
+  const int error = errno;
+  throw EQVException("Cannot write " + what + (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : ""));
+}

@@ -110,3 +110,7 @@ std::string QVFileOpenErrorMessage(const std::string& fileName, int errorNumber)
 
 // The file name expanded against the current directory.
 std::string QVExpandFileName(const std::string& fileName);
+
+// Writes exactly count bytes or raises EQVException "Cannot write <what>", with the system's
+// reason when the stream is a file that refused them ("No space left on device").
+void QVWriteOrRaise(TStream& stream, const void* data, int64_t count, const std::string& what);

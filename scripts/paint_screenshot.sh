@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shows the three-layer composition of tools/qvpaintdemo.cpp on a virtual screen and saves a
+# Shows the three-layer composition of tools/gui/qvpaintdemo.cpp on a virtual screen and saves a
 # screenshot to look at: the photo-like layer 0 with its crop shadow, a half-transparent
 # layer over it and a layer turned by 30 degrees with its box, grips and rotation centre.
 #   scripts/paint_screenshot.sh [out.png] [seconds] [demo program, qvpaintdemo by default]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shows tools/qvresizedemo.cpp on a virtual screen and saves a screenshot to look at: a layer
+# Shows tools/gui/qvresizedemo.cpp on a virtual screen and saves a screenshot to look at: a layer
 # in the middle of a resize by its bottom-right grip, with its box, its grips and the size hint.
 #   scripts/resize_screenshot.sh [out.png] [seconds]
 set -euo pipefail

@@ -24,10 +24,9 @@
 
 #include "io/quorvex_io.h"
 #include "io/registry.h"
-#include "platform/application.h"
 #include "raster/bitmap.h"
 #include "raster/bitmap_rgba.h"
-#include "view/quorvex_vect.h"
+#include "view/core/layer_stack.h"
 
 namespace {
 
@@ -204,12 +203,9 @@ std::string DescribeLayer(int32_t index, TQVLayer& layer) {
 }
 
 int RunLayers(const TDumpOptions& options) {
-  // The view is a window control: a tool without a screen draws off screen.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  Application->Initialize();
-  TQuorvexVect view;
-  // The stored pixel formats, not the window's platform bitmaps.
-  view.SetLegacyBitmap(false);
+  // The layers as the view reads them, without a window: the bitmaps keep their stored
+  // pixel formats.
+  TQVLayerStack view;
   if (!view.LayersLoadFromFile(options.fileName)) return Fail(options.fileName, "not a layers file");
   if (options.layer >= 0) {
     if (options.layer >= view.LayersCount())

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "io/quorvex_io.h"
-#include "platform/application.h"
-#include "view/quorvex_vect.h"
+#include "view/core/layer_stack.h"
 
 namespace {
 
@@ -96,26 +96,28 @@ int Fail(const std::string& what) {
   return kExitFailed;
 }
 
-// Reads an image into the view's current layer; empty on success, else the reason.
-std::string LoadInto(TQuorvexVect& view, const std::string& fileName) {
-  TQuorvexIO* io = view.IO();
+// Reads an image into a bitmap; empty on success, else the reason.
+std::string LoadInto(TQVBitmap& bitmap, const std::string& fileName) {
+  TQuorvexIO io;
+  io.SetAttachedQVBitmap(&bitmap);
   // As the window reads them: the alpha of 32-bit BMP files is kept.
-  io->Params().BMP_HandleTransparency = true;
-  if (!io->LoadFromFile(fileName, true) || view.QVBitmap()->IsEmpty())
-    return fileName + ": " + (io->LastError().empty() ? "the image could not be read" : io->LastError());
+  io.Params().BMP_HandleTransparency = true;
+  if (!io.LoadFromFile(fileName, true) || bitmap.IsEmpty())
+    return fileName + ": " + (io.LastError().empty() ? "the image could not be read" : io.LastError());
   return "";
 }
 
 int Run(const std::string& outName, const std::string& baseName, const std::vector<TLayerSpec>& layers) {
-  TQuorvexVect view;
-  // Layers keep the images' own pixel formats (the window's platform bitmaps would not).
-  view.SetLegacyBitmap(false);
-  std::string why = LoadInto(view, baseName);
+  // The layers without a window: they keep the images' own pixel formats.
+  TQVLayerStack view;
+  std::string why = LoadInto(*view.QVBitmap(), baseName);
   if (!why.empty()) return Fail(why);
   for (const TLayerSpec& spec : layers) {
-    view.LayersAdd();
-    why = LoadInto(view, spec.fileName);
+    // Each image is read into a bitmap of its own that the new layer then takes.
+    auto image = std::make_unique<TQVBitmap>();
+    why = LoadInto(*image, spec.fileName);
     if (!why.empty()) return Fail(why);
+    view.LayersAdd(image.release(), false);
     TQVLayer* layer = view.CurrentLayer();
     layer->SetPosX(spec.x);
     layer->SetPosY(spec.y);
@@ -148,9 +150,6 @@ int main(int argc, char** argv) {
     }
     layers.push_back(spec);
   }
-  // The view is a window control: a tool without a screen draws off screen.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  Application->Initialize();
   try {
     return Run(argv[1], argv[2], layers);
   } catch (const std::exception& e) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "view/mouse_resize_math.h"
-#include "view/view_layer.h"
+#include "view/core/layer.h"
 
 // The display size is the bitmap's own where no display size is set.
 inline TQVLayerFrame QVLayerFrameOf(const TQVLayer& layer) {

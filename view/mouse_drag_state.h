@@ -9,7 +9,7 @@
 
 #include "platform/controls.h"
 #include "raster/qvtypes.h"
-#include "view/view_layer.h"
+#include "view/core/layer.h"
 #include "view/view_types.h"
 
 // A point clamped into a layer's box extended by one pixel to the right and bottom, as the

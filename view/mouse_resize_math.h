@@ -20,7 +20,7 @@
 #include <string>
 
 #include "raster/qvtypes.h"
-#include "view/view_geometry.h"
+#include "view/core/view_geometry.h"
 #include "view/view_types.h"
 
 // The largest display width or height a resize gives, in layer-0 pixels: far past any

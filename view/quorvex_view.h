@@ -12,11 +12,12 @@
 //   view_background.cpp       background styles and the wallpaper
 //   layer_composite*.cpp      drawing one layer (plain, positioned, rotated), its mask
 //   layers_merge.cpp          LayersDrawTo, LayersMergeAll, LayersMergeTo
-//   view_layers.cpp       the layer list: current layer, add, insert, remove, move, sync
-//   view_layer_select.cpp selection, groups and masks of layers, hit testing
+//   view_layer_hit.cpp    layer notifications and hit testing
 //   view_grips*.cpp       grips of layer boxes: geometry, hit tests, drawing
 //   mouse_*.cpp           mouse interactions: rotating, moving, selecting layers; cursors
-// The pure geometry (zoom arithmetic, limits, tables) lives in view_geometry.h.
+// The pure geometry (zoom arithmetic, limits, tables) lives in core/view_geometry.h; the
+// layer list, selection and the layers file in core/layer_stack.h, which the view derives
+// from and which needs no window.
 //
 // Coordinates: "screen" is the client area (origin top-left), "bitmap" is layer 0's pixel
 // grid; ViewX/ViewY are zoomed-image coordinates (see view_geometry.h).
@@ -31,20 +32,18 @@
 #include "io/io_attachment.h"
 #include "platform/core/canvas.h"
 #include "view/view_base.h"
-#include "view/view_geometry.h"
+#include "view/core/view_geometry.h"
 #include "view/layer_grips.h"
 #include "view/mouse_drag_state.h"
-#include "view/view_layer.h"
+#include "view/core/layer.h"
+#include "view/core/layer_stack.h"
 #include "view/view_types.h"
 
 class TQuorvexIO;
 class TQuorvexProc;
 class TStream;
-class TLayersInput;
 
-class TQuorvexView : public TQVView, public TQVIOAttachment {
-  friend class TQVLayer;
-
+class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStack {
  public:
   explicit TQuorvexView(TWinControl* parent = nullptr);
   ~TQuorvexView() override;
@@ -67,7 +66,6 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   bool IOLoadOwnFile(const std::string& fileName, TIOFileType fileType) override;
 
   // --- the working bitmap (the current layer's) and the legacy platform bitmap
-  TQVBitmap* QVBitmap() { return GetQVBitmap(); }
   TPlatformBitmap* GetFBitmap() override;
   TQVBitmap* GetQVBitmap() override;
   TQVBitmap* GetAlphaChannel() override;
@@ -285,56 +283,25 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   TQVDrawLayerEvent OnDrawLayer;
 
   // ======================================================================= layers
-  int32_t LayersCount() const { return static_cast<int32_t>(fLayers.size()); }
-  // The list item; an index outside the list raises EListError.
-  TQVLayer* GetLayer(int32_t idx);
-  TQVLayer* CurrentLayer();
-  int32_t LayersCurrent() const { return fLayersCurrent; }
-  virtual void SetLayersCurrent(int32_t value);
-  void SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDeselectAll);
-
-  int32_t LayersAdd();
-  int32_t LayersAdd(int32_t Width, int32_t Height, TQVPixelFormat PixelFormat, int32_t PosX,
-                    int32_t PosY);
+  // The list, the current layer, selection, groups and the layers file are the stack's
+  // (view/core/layer_stack.h); the view adds loading an image file as a new layer.
+  using TQVLayerStack::LayersAdd;
   int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
-  int32_t LayersAdd(TQVBitmap* Bitmap, bool DoCopy);
-  void LayersInsert(int32_t Position);
-  virtual void LayersRemove(int32_t idx);
-  void LayersRemove();
-  void LayersClear();
-  // NewIndex codes: -9 to the bottom, -8 one down, -7 one up, -6 to the top.
-  // CurIndex -2 moves every selected layer (with their masks) together.
-  void LayersMove(int32_t CurIndex, int32_t NewIndex);
-  static constexpr int32_t kLayerToBottom = -9, kLayerDown = -8, kLayerUp = -7, kLayerToTop = -6,
-                           kSelectedLayers = -2, kAllLayers = -1;
 
   // Top-most layer under the screen point, or -1.
   int32_t FindLayerAt(int32_t x, int32_t y, bool SelectablesOnly = true);
   bool IsPointInsideLayer(int32_t x, int32_t y, int32_t idx);
 
-  bool LayersAllowMultiSelect() const { return fLayerOptions.Contains(loAllowMultiSelect); }
-  void LayersSelectAll(bool bIncludeLocked = true);
-  void LayersDeselectAll();
-  int32_t LayersSelCount(bool bCountBackgroundLayer = true);
-  int32_t MultiSelectedLayersCount();
-  std::vector<int32_t> MultiSelectedLayersList();
-  void LayersGroup(bool bSelectedOnly = true);
-  void LayersUngroup(bool bSelectedOnly = true);
-  void SelectByGroupIndex(int32_t GroupIndex, bool bSelect, bool bUserAction);
-  void SelectMaskOfLayer(int32_t idx, bool bSelect, bool bUserAction);
-
-  TQVLayerOptions LayerOptions() const { return fLayerOptions; }
-  void SetLayerOptions(TQVLayerOptions value);
-  bool LayersSync() const { return fLayersSync; }
-  void SetLayersSync(bool value);
+  // The stack's size synchronisation, then the view's layer-0 extent (MaxLayerWidth,
+  // MaxLayerHeight) from it.
   void DoLayersSync();
-  bool LayersSelectConstrains = true;
   bool LayersDrawBox = false;
 
   TQVSelectionOptions SelectionOptions() const { return fSelectionOptions; }
   void SetSelectionOptions(TQVSelectionOptions value);
 
-  virtual void DoLayerNotify(int32_t layer, TQVLayerEvent event);
+  // Raises OnLayerNotify.
+  void DoLayerNotify(int32_t layer, TQVLayerEvent event) override;
   TQVLayerNotify OnLayerNotify;
 
   // Layer settings of the interactions, compositing and baking.
@@ -400,11 +367,6 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void LayersFixRotations(int32_t layer);
   void LayersFixBorders(int32_t layer);
   void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
-  // The layers file.
-  bool LayersLoadFromFile(const std::string& FileName);
-  bool LayersLoadFromStream(TStream* Stream);
-  void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat);
-  void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat);
   // Drawing all layers at zoom 100 into a bitmap, and merging them into layer 0.
   void LayersDrawTo(TQVBitmap* Destination);
   void LayersMergeAll(bool useAlpha);
@@ -485,12 +447,14 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void DeselectLayerByClick(int32_t i);
   void SetCurrentCursor(int32_t value);
 
+  // What the layer stack asks of the view.
+  void LayersUpdate(bool userAction) override;
+  void LayersBitmapChanged() override;
+  const TQVViewGeometry* LayersGeometry() const override;
+  TColor LayersBackground() const override;
+  TQuorvexIO* LayersIO() override;
+
   TQVViewportSize ViewportSize();
-  // Store QVBitmap back into the current layer (the working bitmap object may have been
-  // replaced), as every list operation does first.
-  void StoreWorkingBitmap();
-  // Working bitmap := layer idx's bitmap, with the legacy platform bitmap it wraps.
-  void TakeWorkingBitmapFrom(int32_t idx);
   // Runs the automatic zoom of Update.
   void ApplyAutoZoom();
   // Clamps the scroll position and lays out the scroll bars (part of Update).
@@ -498,16 +462,6 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   void MoveThumbs();
   void ApplyScrollPosition(int32_t x, int32_t y, bool axisX, bool axisY);
   void ZoomAxes(double value, bool axisX, bool axisY);
-  int32_t IndexOfLayer(const TQVLayer* layer) const;
-  // Puts a layer on top of the stack and makes it current.
-  int32_t AppendLayer(std::unique_ptr<TQVLayer> layer);
-  // After a list change: the layer object that was current is current again.
-  void MakeCurrentAgain(const TQVLayer* layer);
-  void LayersMoveSingle(int32_t curIndex, int32_t newIndex);
-  void LayersMoveSelected(int32_t newIndex);
-  void MoveLayerObject(int32_t from, int32_t to);
-  // Working bitmap becomes layer 0's; list cleared to layer 0 as constructed.
-  void ResetLayerZero();
   // Paints pending areas now (the direct paint of scrolling and zooming).
   void PaintNow();
   void DestroyIO();
@@ -515,21 +469,12 @@ class TQuorvexView : public TQVView, public TQVIOAttachment {
   // (none when outside the list).
   std::vector<int32_t> ChosenLayers(int32_t layer);
   class TLayerWorkScope;
-  // The layers file (layers_file_read.cpp, layers_file_write.cpp).
-  void FinishLayersLoad();
-  std::unique_ptr<TQVBitmap> ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer, bool isMask);
-  static void CheckLayersStorageCode(int32_t code);
 
   TQVViewGeometry fGeom;
-  TQVBitmap* fQVBitmap = nullptr;  // working bitmap: the current layer's
   bool fLegacyBitmap = true;
   bool fLoading = false;
   bool fDestroying = false;
 
-  std::vector<std::unique_ptr<TQVLayer>> fLayers;
-  int32_t fLayersCurrent = 0;
-  TQVLayerOptions fLayerOptions{loAllowMultiSelect, loAutoUndoLayerChanges};
-  bool fLayersSync = false;
   TQVSelectionOptions fSelectionOptions{qvsoAnimated, qvsoSizeable, qvsoMoveable, qvsoCanScroll};
   TQVMouseInteract fMouseInteract;
 

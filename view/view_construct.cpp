@@ -5,14 +5,9 @@
 #include "view/quorvex_view.h"
 
 TQuorvexView::TQuorvexView(TWinControl* parent) : TQVView(parent) {
-  // Layer 0 is made around the view's own working bitmap and starts locked, without a box.
-  auto* working = new TQVBitmap();
-  if (fLegacyBitmap) working->SetLocation(qvTBitmap);
-  fLayers.push_back(std::make_unique<TQVLayer>(this, working, true));
-  fLayers[0]->VisibleBox = false;
-  fLayers[0]->Locked = true;
-  fQVBitmap = working;
-  fLayersCurrent = 0;
+  // The stack made layer 0 around an empty working bitmap; the view keeps it in a platform
+  // bitmap.
+  if (fLegacyBitmap) fQVBitmap->SetLocation(qvTBitmap);
   InitMouseInteraction(parent != nullptr);
 }
 
@@ -66,11 +61,7 @@ void TQuorvexView::SetLegacyBitmap(bool value) {
 }
 
 void TQuorvexView::Clear() {
-  if (fQVBitmap && !fQVBitmap->IsEmpty()) {
-    fQVBitmap->Fill(static_cast<double>(fBackground));
-    fQVBitmap->RemoveAlphaChannel();
-  }
-  Update();
+  ClearWorkingBitmap();
 }
 
 bool TQuorvexView::GetIsEmpty() {

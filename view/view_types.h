@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "raster/qvtypes.h"
+#include "view/core/layer_types.h"
 
 class TQVBitmap;
 class TCanvas;
@@ -58,23 +59,6 @@ enum TQVSelectionOption {
   qvsoRightButtonSelectLayers = 8
 };
 using TQVSelectionOptions = TSet<TQVSelectionOption>;
-
-enum TQVLayerOption { loAllowMultiSelect, loAutoSelectMask, loAutoUndoLayerChanges };
-using TQVLayerOptions = TSet<TQVLayerOption>;
-
-// Layer notifications, in this order.
-enum TQVLayerEvent {
-  qvlSelected,
-  qvlMoved,
-  qvlResized,
-  qvlMoving,
-  qvlResizing,
-  qvlRotating,
-  qvlRotated,
-  qvlBeginResizing,
-  qvlBeginMoving,
-  qvlDeselected
-};
 
 // Mouse interactions; the ordinal is the bit in the 16-bit set.
 enum TQVMouseInteractItem {

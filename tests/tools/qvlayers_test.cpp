@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,11 @@ TEST_F(QvLayers, BadInputGivesOneMessage) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
+    // A failure is one line of the tool's own, a usage error the tool's usage text.
+    if (c.exitCode == 1) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.err.rfind(c.tool + ": ", 0), 0u) << r.err;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(Path("a.lyr"))) << "nothing is written on failure";
 
@@ -108,6 +114,30 @@ TEST_F(QvLayers, BadInputGivesOneMessage) {
   EXPECT_EQ(beyond.exitCode, 1);
   EXPECT_NE(beyond.err.find("there is no layer 1"), std::string::npos) << beyond.err;
   EXPECT_TRUE(beyond.out.empty());
+}
+
+// Run as from cron, in CI or as root (no desktop session, no display), the tools print
+// nothing but their own output: no toolkit starts and no toolkit warning reaches stderr.
+TEST_F(QvLayers, WithoutADesktopSessionStderrHoldsOnlyTheToolsOwnLine) {
+  const std::string lyr = Path("plain.lyr");
+  const TRun made = Run("qvlayers", "'" + lyr + "' '" + Bmp("g/rgb24.bmp") + "' '" + Bmp("g/pal8.bmp") + "@3,4'");
+  EXPECT_EQ(made.exitCode, 0);
+  EXPECT_EQ(made.err, "");
+
+  const TRun listed = Run("qvdump", "--layers '" + lyr + "'");
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.err, "");
+  const TRun pixels = Run("qvdump", "--layers --layer 1 '" + lyr + "'");
+  EXPECT_EQ(pixels.exitCode, 0);
+  EXPECT_EQ(pixels.err, "");
+
+  const TRun notLayers = Run("qvdump", "--layers '" + Bmp("g/rgb24.bmp") + "'");
+  EXPECT_EQ(notLayers.exitCode, 1);
+  EXPECT_EQ(notLayers.err, "qvdump: " + Bmp("g/rgb24.bmp") + ": not a layers file\n");
+
+  const TRun missing = Run("qvlayers", "'" + Path("b.lyr") + "' '" + Path("missing.bmp") + "'");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "qvlayers: Cannot open file \"" + Path("missing.bmp") + "\". No such file or directory\n");
 }
 
 }  // namespace

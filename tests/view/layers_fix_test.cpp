@@ -8,6 +8,7 @@
 
 #include "geometry/crop_border.h"
 #include "raster/bitmap.h"
+#include "raster/storage.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -251,6 +252,26 @@ TEST(LayersFixPlatformBitmaps, QuarterTurnOfEveryLayer) {
   EXPECT_EQ(view.GetLayer(0)->PosX(), 10);
   EXPECT_EQ(view.GetLayer(1)->PosX(), 60);
   EXPECT_EQ(view.GetLayer(1)->Bitmap->Pixels_qv24RGB(0, 0).b, 199 * 3 % 256);
+}
+
+// Baking a large layer allocates its result once: the opaque alpha channel it needs, the
+// turned alpha and the turned image; cropping borders allocates the cropped image and alpha.
+TEST_F(LayersFixTest, LargeLayersAllocateTheirResultOnce) {
+  auto held = [](TQVBitmap* b) { return b->RowLen() * b->Height() + b->AlphaChannelOpt()->RowLen() * b->Height(); };
+  const int32_t turned = Add(1500, 1000, 0, 0, 30);
+  int64_t before = QVSystemAllocatedTotal();
+  view.LayersFixRotations(turned);
+  TQVBitmap* bitmap = view.GetLayer(turned)->Bitmap;
+  const int64_t opaqueAlpha = QVBitmapRowLen(1500, 8, 32) * 1000;
+  EXPECT_LE(QVSystemAllocatedTotal() - before, opaqueAlpha + held(bitmap) + 3 * 8192);
+
+  const int32_t bordered = Add(1500, 1000, 0, 0, 0);
+  TQVBitmap* b = view.GetLayer(bordered)->Bitmap;
+  b->AlphaChannel()->FillRect(0, 0, 99, 999, 0);
+  before = QVSystemAllocatedTotal();
+  view.LayersFixBorders(bordered);
+  ASSERT_EQ(b->Width(), 1400);
+  EXPECT_LE(QVSystemAllocatedTotal() - before, held(b) + 2 * 8192);
 }
 
 }  // namespace

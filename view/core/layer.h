@@ -11,7 +11,7 @@
 
 #include "raster/bitmap.h"
 
-class TQuorvexView;
+class TQVLayerStack;
 class TStream;
 
 struct TGUID {
@@ -46,10 +46,10 @@ struct TQVDrawingInfo {
 
 class TQVLayer {
  public:
-  // Owner may be null (a free-standing layer). With justAssign the layer takes
+  // Owner is the stack that holds the layer, or null (a free-standing layer). With justAssign the layer takes
   // templateBitmap itself; otherwise it makes a new bitmap shaped like the template
   // (same size, format and storage place; pixels as allocated), or an empty one.
-  TQVLayer(TQuorvexView* owner, TQVBitmap* templateBitmap, bool justAssign);
+  TQVLayer(TQVLayerStack* owner, TQVBitmap* templateBitmap, bool justAssign);
   ~TQVLayer();
   TQVLayer(const TQVLayer&) = delete;
   TQVLayer& operator=(const TQVLayer&) = delete;
@@ -63,8 +63,8 @@ class TQVLayer {
   // Exchanges settings with other and moves other's image into this layer's bitmap object.
   void Swap(TQVLayer* other);
 
-  // Screen point of the owner view to this layer's bitmap coordinate and back (rotation is
-  // not taken into account); 0 without an owner.
+  // Screen point of the view showing the owner to this layer's bitmap coordinate and back
+  // (rotation is not taken into account); 0 without a view.
   int32_t ConvXScr2Bmp(int32_t screenX);
   int32_t ConvYScr2Bmp(int32_t screenY);
   int32_t ConvXBmp2Scr(int32_t layerBitmapX);
@@ -106,8 +106,8 @@ class TQVLayer {
   void SetGroupIndex(int32_t v);
   // Stores the group without the selection and update side effects.
   void SetGroupIndexFlag(int32_t v) { fGroupIndex = v; }
-  TQuorvexView* Owner() const { return fOwner; }
-  void SetOwner(TQuorvexView* owner) { fOwner = owner; }
+  TQVLayerStack* Owner() const { return fOwner; }
+  void SetOwner(TQVLayerStack* owner) { fOwner = owner; }
 
   // The mask cache of compositing; the layer owns it.
   TQVBitmap* CachedLayerMask() const { return fCachedLayerMask; }
@@ -158,5 +158,5 @@ class TQVLayer {
   TQVBitmap* fCachedLayerMask = nullptr;
   bool fSelected = false;
   int32_t fGroupIndex = 0;
-  TQuorvexView* fOwner = nullptr;
+  TQVLayerStack* fOwner = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "view/view_layer.h"
+#include "view/core/layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,8 @@
 #include <random>
 #include <utility>
 
-#include "view/quorvex_view.h"
+#include "view/core/layer_stack.h"
+#include "view/core/view_geometry.h"
 
 TGUID NewGUID() {
   thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -22,7 +23,7 @@ TGUID NewGUID() {
   return g;
 }
 
-TQVLayer::TQVLayer(TQuorvexView* owner, TQVBitmap* templateBitmap, bool justAssign)
+TQVLayer::TQVLayer(TQVLayerStack* owner, TQVBitmap* templateBitmap, bool justAssign)
     : fOwner(owner) {
   if (justAssign) {
     Bitmap = templateBitmap;
@@ -194,8 +195,8 @@ bool TQVLayer::Selected() {
 void TQVLayer::SetSelected(bool v) {
   if (!fOwner || !fOwner->LayersAllowMultiSelect() || v == fSelected) return;
   fSelected = v;
-  fOwner->CallBitmapChangeEvents();
-  fOwner->Update();
+  fOwner->LayersBitmapChanged();
+  fOwner->LayersUpdate(false);
 }
 
 void TQVLayer::SetGroupIndex(int32_t v) {
@@ -214,7 +215,7 @@ void TQVLayer::SetGroupIndex(int32_t v) {
       }
     }
   }
-  fOwner->Update();
+  fOwner->LayersUpdate(false);
 }
 
 int32_t TQVLayer::GetIndex() {
@@ -232,33 +233,37 @@ TQVLayer* TQVLayer::GetLayerMask() {
 }
 
 int32_t TQVLayer::ConvXScr2Bmp(int32_t screenX) {
+  const TQVViewGeometry* view = fOwner ? fOwner->LayersGeometry() : nullptr;
   const int32_t w = Width();
-  if (!fOwner || w == 0 || !Bitmap) return 0;
-  const int32_t shift = TruncInt32(static_cast<Extended>(PosX()) * fOwner->ZoomX() / 100);
-  const int32_t x = fOwner->XScr2Bmp(TruncInt32(static_cast<Extended>(screenX) - shift));
+  if (!view || w == 0 || !Bitmap) return 0;
+  const int32_t shift = TruncInt32(static_cast<Extended>(PosX()) * view->ZoomX / 100);
+  const int32_t x = view->XScr2Bmp(TruncInt32(static_cast<Extended>(screenX) - shift));
   return TruncInt32(static_cast<Extended>(x) * Bitmap->Width() / w);
 }
 
 int32_t TQVLayer::ConvYScr2Bmp(int32_t screenY) {
+  const TQVViewGeometry* view = fOwner ? fOwner->LayersGeometry() : nullptr;
   const int32_t h = Height();
-  if (!fOwner || h == 0 || !Bitmap) return 0;
-  const int32_t shift = TruncInt32(static_cast<Extended>(PosY()) * fOwner->ZoomY() / 100);
-  const int32_t y = fOwner->YScr2Bmp(TruncInt32(static_cast<Extended>(screenY) - shift));
+  if (!view || h == 0 || !Bitmap) return 0;
+  const int32_t shift = TruncInt32(static_cast<Extended>(PosY()) * view->ZoomY / 100);
+  const int32_t y = view->YScr2Bmp(TruncInt32(static_cast<Extended>(screenY) - shift));
   return TruncInt32(static_cast<Extended>(y) * Bitmap->Height() / h);
 }
 
 int32_t TQVLayer::ConvXBmp2Scr(int32_t layerBitmapX) {
-  if (!fOwner || !Bitmap || Bitmap->Width() == 0) return 0;
+  const TQVViewGeometry* view = fOwner ? fOwner->LayersGeometry() : nullptr;
+  if (!view || !Bitmap || Bitmap->Width() == 0) return 0;
   const int32_t x = TruncInt32(static_cast<Extended>(Width()) * layerBitmapX / Bitmap->Width());
-  const int32_t shift = TruncInt32(static_cast<Extended>(PosX()) * fOwner->ZoomX() / 100);
-  return TruncInt32(static_cast<Extended>(fOwner->XBmp2Scr(x)) + shift);
+  const int32_t shift = TruncInt32(static_cast<Extended>(PosX()) * view->ZoomX / 100);
+  return TruncInt32(static_cast<Extended>(view->XBmp2Scr(x)) + shift);
 }
 
 int32_t TQVLayer::ConvYBmp2Scr(int32_t layerBitmapY) {
-  if (!fOwner || !Bitmap || Bitmap->Height() == 0) return 0;
+  const TQVViewGeometry* view = fOwner ? fOwner->LayersGeometry() : nullptr;
+  if (!view || !Bitmap || Bitmap->Height() == 0) return 0;
   const int32_t y = TruncInt32(static_cast<Extended>(Height()) * layerBitmapY / Bitmap->Height());
-  const int32_t shift = TruncInt32(static_cast<Extended>(PosY()) * fOwner->ZoomY() / 100);
-  return TruncInt32(static_cast<Extended>(fOwner->YBmp2Scr(y)) + shift);
+  const int32_t shift = TruncInt32(static_cast<Extended>(PosY()) * view->ZoomY / 100);
+  return TruncInt32(static_cast<Extended>(view->YBmp2Scr(y)) + shift);
 }
 
 void TQVLayer::SetRotateStored(double v) {

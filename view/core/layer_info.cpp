@@ -5,8 +5,8 @@
 #include <string>
 
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
-#include "view/view_geometry.h"
+#include "view/core/layers_file_format.h"
+#include "view/core/view_geometry.h"
 
 void TQVLayer::SaveInfo(TStream* Stream, bool saveBitmap) {
   if (Stream == nullptr) return;

@@ -1,4 +1,4 @@
-#include "view/view_geometry.h"
+#include "view/core/view_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
-#include "view/view_geometry.h"
+#include "view/core/layers_file_format.h"
+#include "view/core/view_geometry.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void TLayersInput::Resync() {
 }
 
 void LayersWriteBytes(TStream& stream, const void* data, int64_t count) {
-  if (count > 0 && !stream.WriteExact(data, count)) throw EQVException("Cannot write the layers file");
+  QVWriteOrRaise(stream, data, count, "the layers file");
 }
 
 void LayersWriteString(TStream& stream, const std::string& value) {

@@ -1,8 +1,9 @@
-// Reading a layers file into the view.
+// Reading a layers file into the stack.
 //
-// The whole file is read and checked first, every bitmap decoded into a bitmap of its own;
-// only then are the view's layers replaced. A damaged file therefore raises one clear error
-// and leaves the view exactly as it was.
+// The whole file is read and checked first, every bitmap decoded straight into a bitmap of
+// its own (the one the layer then keeps); only then are the layers replaced. A damaged file
+// therefore raises one clear error and leaves the layers exactly as they were, and memory
+// holds the old layers and the new ones, nothing more.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,8 +12,8 @@
 #include "io/detect.h"
 #include "io/quorvex_io.h"
 #include "raster/stream.h"
-#include "view/layers_file_format.h"
-#include "view/quorvex_view.h"
+#include "view/core/layer_stack.h"
+#include "view/core/layers_file_format.h"
 
 namespace {
 
@@ -30,33 +31,49 @@ int32_t ReadInt32(const uint8_t* p) {
 
 }  // namespace
 
-bool TQuorvexView::LayersLoadFromFile(const std::string& FileName) {
+bool TQVLayerStack::LayersLoadFromFile(const std::string& FileName) {
   // Opening raises the file-open error for a missing or unreadable file; other readers may
   // share the file, writers may not.
   TFileStream stream(FileName, TFileStream::fmOpenRead, true);
   return LayersLoadFromStream(&stream);
 }
 
-void TQuorvexView::FinishLayersLoad() {
-  if (fIO != nullptr) {
+void TQVLayerStack::FinishLayersLoad() {
+  if (TQuorvexIO* io = LayersIO()) {
     TQVBitmap* background = fLayers[0]->Bitmap;
-    const int32_t w = background ? background->Width() : 0, h = background ? background->Height() : 0;
-    fIO->Params().Width = fIO->Params().OriginalWidth = w;
-    fIO->Params().Height = fIO->Params().OriginalHeight = h;
+    const int32_t w = background ? background->Width() : 0,
+                  h = background ? background->Height() : 0;
+    io->Params().Width = io->Params().OriginalWidth = w;
+    io->Params().Height = io->Params().OriginalHeight = h;
   }
-  Update();
+  LayersUpdate(false);
 }
 
-std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
-                                                          bool isMask) {
+std::unique_ptr<TQVBitmap> TQVLayerStack::ReadLayerBitmap(TLayersInput& in, int32_t code,
+                                                          int32_t layer, bool isMask) {
   auto bitmap = std::make_unique<TQVBitmap>();
   const std::string name = "layer " + std::to_string(layer);
   if (code == kLayersStoreZlib || code == kLayersStoreRaw) {
     const uint32_t size = in.Value<uint32_t>(name + ": bitmap size");
     if (size > in.Remaining()) TLayersInput::Damaged(name + ": the bitmap is longer than the file");
-    std::vector<uint8_t> block(size);
-    in.Bytes(block.data(), size, name + ": bitmap");
-    LayersDecodeBitmap(block, code, layer, *bitmap);
+    TStream& stream = in.Stream();
+    const int64_t start = in.Position();
+    // The rows go straight into the storage the layer keeps: platform bitmaps when the view
+    // keeps its layers there. The platform refuses some formats; those are read again into
+    // ordinary storage and converted as they join the view.
+    if (fQVBitmap != nullptr && !fQVBitmap->IsVirtual() && fQVBitmap->Location() == qvTBitmap)
+      bitmap->SetLocation(qvTBitmap);
+    bool read = LayersReadBlock(stream, size, code, layer, *bitmap);
+    if (!read && bitmap->Location() == qvTBitmap) {
+      bitmap = std::make_unique<TQVBitmap>();
+      stream.SetPosition(start);
+      read = LayersReadBlock(stream, size, code, layer, *bitmap);
+    }
+    if (!read)
+      TLayersInput::Damaged(
+          name +
+          ": the bitmap cannot be read (its data is not a whole bitmap, or there is not "
+          "enough memory for it)");
     return bitmap;
   }
   // An image file of the I/O component's types. A layers file (or one of the view's other
@@ -72,7 +89,8 @@ std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32
   TQuorvexIO io;
   io.SetAttachedQVBitmap(bitmap.get());
   // A mask keeps its stored pixel format.
-  io.SetNativePixelFormat(isMask || (fIO != nullptr && fIO->NativePixelFormat()));
+  TQuorvexIO* viewIO = LayersIO();
+  io.SetNativePixelFormat(isMask || (viewIO != nullptr && viewIO->NativePixelFormat()));
   if (!io.LoadFromStream(stream, type) || bitmap->IsEmpty()) {
     const std::string why = io.LastError().empty() ? "unreadable" : io.LastError();
     TLayersInput::Damaged(name + ": the stored image cannot be read: " + why);
@@ -80,11 +98,11 @@ std::unique_ptr<TQVBitmap> TQuorvexView::ReadLayerBitmap(TLayersInput& in, int32
   return bitmap;
 }
 
-bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
+bool TQVLayerStack::LayersLoadFromStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   uint8_t header[kLayersFileHeaderSize] = {};
   const int64_t got = Stream->Read(header, sizeof(header));
-  // Anything but the magic: nothing else is read and the view stays as it was.
+  // Anything but the magic: nothing else is read and the layers stay as they were.
   if (got < 13 || std::memcmp(header, kLayersFileMagic, 13) != 0) return false;
   if (got < kLayersFileHeaderSize) TLayersInput::Damaged("the header is cut short");
   const int32_t version = ReadInt32(header + 13);
@@ -107,13 +125,14 @@ bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
   for (int32_t q = 0; q < count; ++q) {
     const uint64_t offset = staged[q].offset;
     const std::string name = "layer " + std::to_string(q) + ": bitmap offset";
-    if (offset > static_cast<uint64_t>(in.Size())) TLayersInput::Damaged(name + " lies past the end of the file");
+    if (offset > static_cast<uint64_t>(in.Size()))
+      TLayersInput::Damaged(name + " lies past the end of the file");
     in.Seek(static_cast<int64_t>(offset), name);
     const bool isMask = version >= 3 && staged[q].record.IsMask;
     staged[q].bitmap = ReadLayerBitmap(in, code, q, isMask);
   }
 
-  // Everything was read: the stored stack replaces the view's.
+  // Everything was read: the stored stack replaces this one.
   for (int32_t i = LayersCount() - 1; i >= 1; --i) LayersRemove(i);
   SetLayersCurrent(0);
   for (int32_t q = 0; q < count; ++q) {
@@ -130,7 +149,7 @@ bool TQuorvexView::LayersLoadFromStream(TStream* Stream) {
   // The settings go in once every layer exists, so that adding a layer (which deselects the
   // others) does not undo the selection the file stores.
   for (int32_t q = 0; q < count; ++q) LayersApplyRecord(staged[q].record, version, *fLayers[q]);
-  CallBitmapChangeEvents();
+  LayersBitmapChanged();
   FinishLayersLoad();
   return true;
 }

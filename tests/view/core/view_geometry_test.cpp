@@ -1,6 +1,6 @@
 // The view's geometry without a window: zoom steps, fitting, limits, paint coordinates,
 // coordinate tables and conversions.
-#include "view/view_geometry.h"
+#include "view/core/view_geometry.h"
 
 #include <gtest/gtest.h>
 

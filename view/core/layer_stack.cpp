@@ -1,9 +1,9 @@
-// The layer list of the view: the current layer, adding, inserting, removing, moving and
-// keeping layers at one size.
+// The layer list: the current layer, adding, inserting, removing, moving and keeping
+// layers at one size.
+#include "view/core/layer_stack.h"
+
 #include <algorithm>
 #include <string>
-
-#include "view/quorvex_view.h"
 
 namespace {
 
@@ -13,36 +13,77 @@ namespace {
 
 }  // namespace
 
-TQVLayer* TQuorvexView::GetLayer(int32_t idx) {
+TQVLayerStack::TQVLayerStack() {
+  auto* working = new TQVBitmap();
+  fLayers.push_back(std::make_unique<TQVLayer>(this, working, true));
+  fLayers[0]->VisibleBox = false;
+  fLayers[0]->Locked = true;
+  fQVBitmap = working;
+  fLayersCurrent = 0;
+}
+
+TQVLayerStack::~TQVLayerStack() {
+  fLayers.clear();
+  fQVBitmap = nullptr;
+}
+
+void TQVLayerStack::LayersUpdate(bool) {}
+
+void TQVLayerStack::LayersBitmapChanged() {}
+
+const TQVViewGeometry* TQVLayerStack::LayersGeometry() const {
+  return nullptr;
+}
+
+TColor TQVLayerStack::LayersBackground() const {
+  // What a view starts with.
+  return clBtnFace;
+}
+
+TQuorvexIO* TQVLayerStack::LayersIO() {
+  return nullptr;
+}
+
+void TQVLayerStack::DoLayerNotify(int32_t, TQVLayerEvent) {}
+
+void TQVLayerStack::ClearWorkingBitmap() {
+  if (fQVBitmap && !fQVBitmap->IsEmpty()) {
+    fQVBitmap->Fill(static_cast<double>(LayersBackground()));
+    fQVBitmap->RemoveAlphaChannel();
+  }
+  LayersUpdate(false);
+}
+
+TQVLayer* TQVLayerStack::GetLayer(int32_t idx) {
   if (idx < 0 || idx >= LayersCount()) ListIndexError(idx);
   return fLayers[idx].get();
 }
 
-TQVLayer* TQuorvexView::CurrentLayer() {
+TQVLayer* TQVLayerStack::CurrentLayer() {
   if (fLayersCurrent < 0 || fLayersCurrent >= LayersCount()) return nullptr;
   return fLayers[fLayersCurrent].get();
 }
 
-int32_t TQuorvexView::IndexOfLayer(const TQVLayer* layer) const {
+int32_t TQVLayerStack::IndexOfLayer(const TQVLayer* layer) const {
   for (size_t i = 0; i < fLayers.size(); ++i)
     if (fLayers[i].get() == layer) return static_cast<int32_t>(i);
   return -1;
 }
 
-void TQuorvexView::StoreWorkingBitmap() {
+void TQVLayerStack::StoreWorkingBitmap() {
   if (fLayersCurrent >= 0 && fLayersCurrent < LayersCount())
     fLayers[fLayersCurrent]->Bitmap = fQVBitmap;
 }
 
-void TQuorvexView::TakeWorkingBitmapFrom(int32_t idx) {
+void TQVLayerStack::TakeWorkingBitmapFrom(int32_t idx) {
   fQVBitmap = fLayers[idx]->Bitmap;
 }
 
-void TQuorvexView::SetLayersCurrent(int32_t value) {
+void TQVLayerStack::SetLayersCurrent(int32_t value) {
   SetLayersCurrentEx(value, false, false);
 }
 
-void TQuorvexView::SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDeselectAll) {
+void TQVLayerStack::SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDeselectAll) {
   bool needUpdate = false;
   const bool multi = LayersAllowMultiSelect();
   if (bDeselectAll && multi) {
@@ -63,7 +104,7 @@ void TQuorvexView::SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDesel
       --idx;
     }
     TakeWorkingBitmapFrom(idx);
-    CallBitmapChangeEvents();
+    LayersBitmapChanged();
     needUpdate = true;
   }
   if (multi && idx >= 0 && idx < LayersCount() && !fLayers[idx]->SelectedFlag()) {
@@ -72,37 +113,33 @@ void TQuorvexView::SetLayersCurrentEx(int32_t idx, bool bUserAction, bool bDesel
     SelectMaskOfLayer(idx, true, bUserAction);
     needUpdate = true;
   }
-  if (!needUpdate) return;
-  if (bUserAction && LayersRotationDelayFilterOnPreview)
-    fDelayStable = DelayZoomTime;
-  else
-    Update();
+  if (needUpdate) LayersUpdate(bUserAction);
 }
 
-void TQuorvexView::MakeCurrentAgain(const TQVLayer* layer) {
+void TQVLayerStack::MakeCurrentAgain(const TQVLayer* layer) {
   const int32_t idx = IndexOfLayer(layer);
   fLayersCurrent = idx >= 0 ? idx : 0;
   TakeWorkingBitmapFrom(fLayersCurrent);
-  CallBitmapChangeEvents();
-  Update();
+  LayersBitmapChanged();
+  LayersUpdate(false);
 }
 
-int32_t TQuorvexView::AppendLayer(std::unique_ptr<TQVLayer> layer) {
+int32_t TQVLayerStack::AppendLayer(std::unique_ptr<TQVLayer> layer) {
   fLayers.push_back(std::move(layer));
   const int32_t idx = LayersCount() - 1;
   SetLayersCurrentEx(idx, false, true);
   return idx;
 }
 
-int32_t TQuorvexView::LayersAdd() {
+int32_t TQVLayerStack::LayersAdd() {
   StoreWorkingBitmap();
   const int32_t idx = AppendLayer(std::make_unique<TQVLayer>(this, fQVBitmap, false));
-  Clear();
+  ClearWorkingBitmap();
   return idx;
 }
 
-int32_t TQuorvexView::LayersAdd(int32_t Width, int32_t Height, TQVPixelFormat PixelFormat,
-                                int32_t PosX, int32_t PosY) {
+int32_t TQVLayerStack::LayersAdd(int32_t Width, int32_t Height, TQVPixelFormat PixelFormat,
+                                 int32_t PosX, int32_t PosY) {
   StoreWorkingBitmap();
   auto layer = std::make_unique<TQVLayer>(this, new TQVBitmap(Width, Height, PixelFormat), true);
   layer->SetPosX(PosX);
@@ -110,7 +147,7 @@ int32_t TQuorvexView::LayersAdd(int32_t Width, int32_t Height, TQVPixelFormat Pi
   return AppendLayer(std::move(layer));
 }
 
-int32_t TQuorvexView::LayersAdd(TQVBitmap* Bitmap, bool DoCopy) {
+int32_t TQVLayerStack::LayersAdd(TQVBitmap* Bitmap, bool DoCopy) {
   StoreWorkingBitmap();
   TQVBitmap* taken = nullptr;
   if (!Bitmap)
@@ -120,7 +157,7 @@ int32_t TQuorvexView::LayersAdd(TQVBitmap* Bitmap, bool DoCopy) {
   return AppendLayer(std::make_unique<TQVLayer>(this, taken, true));
 }
 
-void TQuorvexView::LayersInsert(int32_t Position) {
+void TQVLayerStack::LayersInsert(int32_t Position) {
   if (Position < 0 || Position >= LayersCount()) ListIndexError(Position);
   StoreWorkingBitmap();
   // A mask is never separated from its owner below it.
@@ -130,7 +167,7 @@ void TQuorvexView::LayersInsert(int32_t Position) {
   SetLayersCurrentEx(Position, false, true);
 }
 
-void TQuorvexView::LayersRemove(int32_t idx) {
+void TQVLayerStack::LayersRemove(int32_t idx) {
   if (LayersCount() < 2 || idx < 0 || idx >= LayersCount()) return;
   StoreWorkingBitmap();
   const TQVLayer* current = CurrentLayer();
@@ -150,10 +187,10 @@ void TQuorvexView::LayersRemove(int32_t idx) {
     SetLayersCurrentEx(std::min(idx, LayersCount() - 1), false, false);
   else
     MakeCurrentAgain(current);
-  Update();
+  LayersUpdate(false);
 }
 
-void TQuorvexView::LayersRemove() {
+void TQVLayerStack::LayersRemove() {
   if (LayersCount() < 2) return;
   if (!LayersAllowMultiSelect()) {
     LayersRemove(fLayersCurrent);
@@ -177,10 +214,10 @@ void TQuorvexView::LayersRemove() {
     SetLayersCurrentEx(std::min(oldCurrent, LayersCount() - 1), false, false);
   else
     MakeCurrentAgain(current);
-  Update();
+  LayersUpdate(false);
 }
 
-void TQuorvexView::LayersClear() {
+void TQVLayerStack::LayersClear() {
   StoreWorkingBitmap();
   while (LayersCount() > 1) fLayers.pop_back();
   fLayersCurrent = -1;
@@ -189,17 +226,17 @@ void TQuorvexView::LayersClear() {
   background->SetDefaults();
   background->VisibleBox = false;
   background->Locked = true;
-  Clear();
+  ClearWorkingBitmap();
 }
 
-void TQuorvexView::MoveLayerObject(int32_t from, int32_t to) {
+void TQVLayerStack::MoveLayerObject(int32_t from, int32_t to) {
   if (from == to) return;
   std::unique_ptr<TQVLayer> moving = std::move(fLayers[from]);
   fLayers.erase(fLayers.begin() + from);
   fLayers.insert(fLayers.begin() + to, std::move(moving));
 }
 
-void TQuorvexView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
+void TQVLayerStack::LayersMove(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex != kSelectedLayers && (CurIndex < 0 || CurIndex >= LayersCount())) return;
   StoreWorkingBitmap();
   const TQVLayer* current = CurrentLayer();
@@ -211,7 +248,7 @@ void TQuorvexView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
   MakeCurrentAgain(current);
 }
 
-void TQuorvexView::LayersMoveSingle(int32_t curIndex, int32_t newIndex) {
+void TQVLayerStack::LayersMoveSingle(int32_t curIndex, int32_t newIndex) {
   const int32_t count = LayersCount();
   int32_t target = newIndex;
   if (newIndex == kLayerToBottom)
@@ -245,7 +282,7 @@ void TQuorvexView::LayersMoveSingle(int32_t curIndex, int32_t newIndex) {
     fLayers.insert(fLayers.begin() + insertAt + i, std::move(group[i]));
 }
 
-void TQuorvexView::LayersMoveSelected(int32_t newIndex) {
+void TQVLayerStack::LayersMoveSelected(int32_t newIndex) {
   std::vector<const TQVLayer*> collected;
   for (int32_t i = 0; i < LayersCount(); ++i) {
     const bool ownerSelected = i > 0 && fLayers[i]->IsMask && fLayers[i - 1]->SelectedFlag();
@@ -273,43 +310,41 @@ void TQuorvexView::LayersMoveSelected(int32_t newIndex) {
   }
 }
 
-void TQuorvexView::SetLayersSync(bool value) {
+void TQVLayerStack::SetLayersSync(bool value) {
   if (value == fLayersSync) return;
   fLayersSync = value;
   if (value) {
-    DoLayersSync();
-    Update();
+    int32_t width = 0, height = 0;
+    SyncLayerSizes(width, height);
+    LayersUpdate(false);
   }
 }
 
-void TQuorvexView::DoLayersSync() {
+void TQVLayerStack::SyncLayerSizes(int32_t& maxWidth, int32_t& maxHeight) {
   StoreWorkingBitmap();
   TQVBitmap* background = fLayers[0]->Bitmap;
-  int32_t maxWidth = background ? background->Width() : 0;
-  int32_t maxHeight = background ? background->Height() : 0;
-  if (fLayersSync && LayersCount() > 1) {
-    for (int32_t i = 1; i < LayersCount(); ++i) {
-      TQVBitmap* b = fLayers[i]->Bitmap;
-      if (!b) continue;
-      maxWidth = std::max(maxWidth, b->Width());
-      maxHeight = std::max(maxHeight, b->Height());
-    }
-    // Canvas resize anchored top-left: new pixels in the background colour, transparent.
-    for (auto& layer : fLayers) {
-      TQVBitmap* b = layer->Bitmap;
-      if (!b || b->IsEmpty()) continue;
-      if (b->Width() == maxWidth && b->Height() == maxHeight) continue;
-      b->AlphaChannel();
-      b->Resize(maxWidth, maxHeight, static_cast<double>(fBackground), 0, qvhLeft, qvvTop);
-    }
-    for (auto& layer : fLayers) {
-      TQVBitmap* b = layer->Bitmap;
-      TQVBitmap* alpha = b ? b->AlphaChannelOpt() : nullptr;
-      if (!alpha) continue;
-      if (alpha->Width() != b->Width() || alpha->Height() != b->Height())
-        alpha->Resize(b->Width(), b->Height(), 0, 0, qvhLeft, qvvTop);
-    }
+  maxWidth = background ? background->Width() : 0;
+  maxHeight = background ? background->Height() : 0;
+  if (!fLayersSync || LayersCount() < 2) return;
+  for (int32_t i = 1; i < LayersCount(); ++i) {
+    TQVBitmap* b = fLayers[i]->Bitmap;
+    if (!b) continue;
+    maxWidth = std::max(maxWidth, b->Width());
+    maxHeight = std::max(maxHeight, b->Height());
   }
-  fGeom.MaxLayerWidth = maxWidth;
-  fGeom.MaxLayerHeight = maxHeight;
+  // Canvas resize anchored top-left: new pixels in the background colour, transparent.
+  for (auto& layer : fLayers) {
+    TQVBitmap* b = layer->Bitmap;
+    if (!b || b->IsEmpty()) continue;
+    if (b->Width() == maxWidth && b->Height() == maxHeight) continue;
+    b->AlphaChannel();
+    b->Resize(maxWidth, maxHeight, static_cast<double>(LayersBackground()), 0, qvhLeft, qvvTop);
+  }
+  for (auto& layer : fLayers) {
+    TQVBitmap* b = layer->Bitmap;
+    TQVBitmap* alpha = b ? b->AlphaChannelOpt() : nullptr;
+    if (!alpha) continue;
+    if (alpha->Width() != b->Width() || alpha->Height() != b->Height())
+      alpha->Resize(b->Width(), b->Height(), 0, 0, qvhLeft, qvvTop);
+  }
 }

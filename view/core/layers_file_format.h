@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "view/view_layer.h"
+#include "view/core/layer.h"
 
 class TStream;
 class TQVBitmap;
@@ -63,7 +63,7 @@ class TLayersInput {
   int64_t position_;
 };
 
-// Little-endian writing helpers; a short write raises EQVException.
+// Little-endian writing helpers; a write the stream cannot take raises EQVException.
 void LayersWriteBytes(TStream& stream, const void* data, int64_t count);
 template <class T>
 void LayersWriteValue(TStream& stream, const T& value) {
@@ -103,9 +103,11 @@ void LayersApplyRecord(const TQVLayerFileRecord& record, int32_t version, TQVLay
 void LayersWriteRecord(TStream& stream, TQVLayer& layer);
 
 // Bitmap blocks of codes -1 and -2: the raw stream form, compressed for -1.
-std::vector<uint8_t> LayersEncodeBitmap(TQVBitmap& bitmap, int32_t code);
-// Decodes a block's bytes into `bitmap`; raises EQVException for damaged data.
-void LayersDecodeBitmap(const std::vector<uint8_t>& block, int32_t code, int32_t layer, TQVBitmap& bitmap);
+// Reads the block of `size` bytes at the stream's position into `bitmap`; false when it does
+// not hold a whole bitmap, EQVException for damaged compressed data.
+bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer, TQVBitmap& bitmap);
+// Writes the block with its 32-bit size at the stream's position, which is left at its end.
+void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer);
 // Moves a decoded bitmap into a layer's bitmap object, converting what a platform bitmap
 // cannot hold.
 void LayersTakeDecodedBitmap(TQVBitmap& decoded, TQVBitmap* target);

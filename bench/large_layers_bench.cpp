@@ -1,0 +1,231 @@
+// Large images on the layers-file roads, one step per benchmark so that a script can run each
+// in a process of its own under /usr/bin/time -v (bench/compare_layers_large.py does):
+//
+//   large/jpeg_decode    the JPEG read into a bitmap, as "Open Image" reads it
+//   large/open_road      "Open Image" in the window's view: the JPEG, the layers file, Fit,
+//                        one paint of the view
+//   large/layers_load    the layers file loaded into an empty layer stack
+//   large/zlib_inflate   zlib alone inflating the same file's compressed blocks into a small
+//                        buffer (the codec's floor)
+//   large/zlib_inflate_held  the same into fresh memory of the inflated size, as the bitmap
+//                        storage gets it (the floor of loading: the codec and holding the
+//                        result once, page faults included)
+//   large/layers_save    the loaded layers saved as a layers file (code -1); the load before
+//                        it is not timed
+//   large/zlib_deflate   zlib alone deflating the same layers' raw rows at the same level
+//                        into a file (the floor of saving); the load before it is not timed
+//
+// The files are named by QV_LARGE_JPEG (the image) and QV_LARGE_LYR (its layers file);
+// saves go to QV_LARGE_LYR with ".out" appended. Each benchmark runs once.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/quorvex_io.h"
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "raster/bitmap.h"
+#include "raster/storage.h"
+#include "raster/stream.h"
+#include "view/core/layer_stack.h"
+#include "view/core/layers_file_format.h"
+#include "view/quorvex_vect.h"
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Where each layer's compressed block starts, read from the file's records.
+std::vector<int64_t> BlockOffsets(const std::string& path) {
+  TFileStream file(path, TFileStream::fmOpenRead);
+  char header[kLayersFileHeaderSize];
+  file.ReadExact(header, sizeof(header));
+  int32_t version = 0, count = 0;
+  std::memcpy(&version, header + 13, 4);
+  std::memcpy(&count, header + 21, 4);
+  TLayersInput in(file);
+  std::vector<int64_t> offsets;
+  for (int32_t q = 0; q < count; ++q) {
+    LayersReadRecord(in, version, q);
+    offsets.push_back(static_cast<int64_t>(in.Value<uint64_t>("offset")));
+  }
+  return offsets;
+}
+
+// Bytes each layer's block inflates to: the size of its raw form.
+std::vector<int64_t> InflatedSizes(const std::string& path) {
+  TQVLayerStack stack;
+  stack.LayersLoadFromFile(path);
+  std::vector<int64_t> sizes;
+  for (int32_t i = 0; i < stack.LayersCount(); ++i)
+    sizes.push_back(stack.GetLayer(i)->Bitmap->CalcRAWSize());
+  return sizes;
+}
+
+void JpegDecode(benchmark::State& state) {
+  const std::string jpeg = Env("QV_LARGE_JPEG");
+  for (auto _ : state) {
+    TQVBitmap bitmap;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&bitmap);
+    if (!io.LoadFromFile(jpeg, true)) state.SkipWithError("the JPEG cannot be read");
+    state.counters["width"] = bitmap.Width();
+  }
+}
+
+void OpenRoad(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  for (auto _ : state) {
+    // The window's view in a shown form, painted as the window paints it.
+    TForm form;
+    form.SetBounds(0, 0, 1200, 800);
+    auto* view = new TQuorvexVect(&form);
+    view->BeginLoading();
+    view->SetBounds(0, 0, 1200, 800);
+    view->Loaded();
+    form.Show();
+    if (!view->IO()->LoadFromFile(Env("QV_LARGE_JPEG"), true))
+      state.SkipWithError("the JPEG cannot be read");
+    if (!view->LayersLoadFromFile(Env("QV_LARGE_LYR")))
+      state.SkipWithError("the layers file cannot be read");
+    view->Fit();
+    Application->ProcessMessages();
+    state.counters["zoom"] = view->Zoom();
+  }
+}
+
+void LayersLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    TQVLayerStack stack;
+    if (!stack.LayersLoadFromFile(Env("QV_LARGE_LYR")))
+      state.SkipWithError("the layers file cannot be read");
+    state.counters["layers"] = stack.LayersCount();
+  }
+}
+
+// Inflates every compressed block of the layers file: into one small buffer, or (held) into
+// fresh memory of each block's inflated size, allocated as large bitmap storage is.
+void Inflate(benchmark::State& state, bool held) {
+  const std::string path = Env("QV_LARGE_LYR");
+  const std::vector<int64_t> offsets = BlockOffsets(path);
+  const std::vector<int64_t> sizes =
+      held ? InflatedSizes(path) : std::vector<int64_t>(offsets.size(), 0);
+  std::vector<uint8_t> input(1 << 18), scratch(1 << 20);
+  int64_t total = 0;
+  for (auto _ : state) {
+    TFileStream file(path, TFileStream::fmOpenRead);
+    for (size_t b = 0; b < offsets.size(); ++b) {
+      file.SetPosition(offsets[b]);
+      uint32_t left = 0;
+      file.ReadValue(left);
+      const int64_t size = sizes[b];
+      auto* block =
+          held ? static_cast<uint8_t*>(QVSystemAlloc(static_cast<size_t>(size))) : nullptr;
+      z_stream z{};
+      inflateInit(&z);
+      int ret = Z_OK;
+      int64_t produced = 0;
+      while (ret != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+          const int64_t got =
+              file.Read(input.data(), std::min<int64_t>(left, static_cast<int64_t>(input.size())));
+          if (got <= 0) break;
+          left -= static_cast<uint32_t>(got);
+          z.next_in = input.data();
+          z.avail_in = static_cast<uInt>(got);
+        }
+        uint8_t* out = block != nullptr ? block + produced : scratch.data();
+        const int64_t room =
+            block != nullptr ? size - produced : static_cast<int64_t>(scratch.size());
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(std::min<int64_t>(room, 1 << 30));
+        const uInt offered = z.avail_out;
+        ret = inflate(&z, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END) break;
+        produced += offered - z.avail_out;
+      }
+      inflateEnd(&z);
+      total += produced;
+      if (block != nullptr) QVSystemFree(block, static_cast<size_t>(size));
+      if (ret != Z_STREAM_END) state.SkipWithError("a block does not inflate");
+    }
+  }
+  state.counters["inflated"] = static_cast<double>(total);
+}
+
+void LayersSave(benchmark::State& state) {
+  TQVLayerStack stack;
+  stack.LayersLoadFromFile(Env("QV_LARGE_LYR"));
+  for (auto _ : state) stack.LayersSaveToFile(Env("QV_LARGE_LYR") + ".out", -1);
+}
+
+// Deflates what the raw form of the bitmap holds (its rows, then its alpha rows) into the
+// stream through a 1 MiB buffer.
+void DeflateRows(TQVBitmap& bitmap, TFileStream& out, std::vector<uint8_t>& buffer) {
+  z_stream z{};
+  deflateInit(&z, Z_DEFAULT_COMPRESSION);
+  auto feed = [&](const void* data, size_t size, int flush) {
+    z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.WriteExact(buffer.data(), static_cast<int64_t>(buffer.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  for (TQVBitmap* plane : {&bitmap, bitmap.AlphaChannelOpt()}) {
+    if (plane == nullptr) continue;
+    for (int32_t y = 0; y < plane->Height(); ++y)
+      feed(plane->Scanline(y), static_cast<size_t>(plane->RowLen()), Z_NO_FLUSH);
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+}
+
+void ZlibDeflate(benchmark::State& state) {
+  TQVLayerStack stack;
+  stack.LayersLoadFromFile(Env("QV_LARGE_LYR"));
+  std::vector<uint8_t> buffer(1 << 20);
+  for (auto _ : state) {
+    TFileStream out(Env("QV_LARGE_LYR") + ".zlib", TFileStream::fmCreate);
+    for (int32_t i = 0; i < stack.LayersCount(); ++i)
+      DeflateRows(*stack.GetLayer(i)->Bitmap, out, buffer);
+    state.counters["written"] = static_cast<double>(out.Size());
+  }
+}
+
+const bool kRegistered = [] {
+  const struct {
+    const char* name;
+    void (*run)(benchmark::State&);
+  } steps[] = {{"large/jpeg_decode", JpegDecode},
+               {"large/open_road", OpenRoad},
+               {"large/layers_load", LayersLoad},
+               {"large/layers_save", LayersSave},
+               {"large/zlib_deflate", ZlibDeflate}};
+  for (const auto& step : steps)
+    benchmark::RegisterBenchmark(step.name, step.run)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  for (bool held : {false, true})
+    benchmark::RegisterBenchmark(held ? "large/zlib_inflate_held" : "large/zlib_inflate", Inflate,
+                                 held)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The layers file as the window's view reads it: the I/O component's size parameters follow
+// layer 0, layers kept as platform bitmaps hold only what the platform can draw, and layers
+// kept in temporary files are painted, turned and saved as layers in memory are.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/file_types.h"
+#include "io/quorvex_io.h"
+#include "raster/bitmap.h"
+#include "raster/stream.h"
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "raster/settings.h"
+#include "tests/raster/raster_test_util.h"
+#include "tests/support/test_support.h"
+#include "tests/view/core/layers_file_support.h"
+#include "view/quorvex_vect.h"
+
+namespace {
+
+using namespace qvtest;
+
+TEST(LayersFileOnTheView, TheIOParametersFollowLayerZero) {
+  TQuorvexVect view;
+  view.SetLegacyBitmap(false);
+  view.QVBitmap()->Assign(std::unique_ptr<TQVBitmap>(Coded(40, 30, 1, false)).get());
+  TMemoryStream saved;
+  view.LayersSaveToStream(&saved, -1);
+  // A file of version 0 or below loads nothing but still sets the sizes from layer 0.
+  for (int32_t version : {0, -3}) {
+    Bytes bad = saved.Data();
+    std::memcpy(bad.data() + 13, &version, 4);
+    TMemoryStream in(bad);
+    view.IO()->Params().Width = 1;
+    EXPECT_FALSE(view.LayersLoadFromStream(&in));
+    EXPECT_EQ(view.IO()->Params().Width, 40);
+  }
+  const Bytes bmp = ReadFileBytes(ConformancePath("bmp/bmpsuite/g/rgb24.bmp"));
+  ASSERT_FALSE(bmp.empty());
+  RawRecord r;
+  TMemoryStream in(BuildFile(10, ioBMP, {r, r}, {bmp, bmp}));
+  ASSERT_TRUE(view.LayersLoadFromStream(&in));
+  EXPECT_EQ(view.IO()->Params().Width, 127);
+  EXPECT_EQ(view.IO()->Params().OriginalHeight, 64);
+}
+
+// Layers kept as platform bitmaps (the window's view) hold only what the platform can draw:
+// stored bitmaps of other formats or row alignments arrive converted, never written into
+// storage that refused them.
+TEST(LayersFilePlatformBitmaps, StoredFormatsTheLayerStorageCannotHold) {
+  for (TQVPixelFormat format : {qv32f, qvCMYK, qv48RGB, qvCIELab, qv16g, qv8g, qv24RGB, qv1g}) {
+    SCOPED_TRACE(QVPixelFormatName(format));
+    TQVBitmap stored(13, 7, format);
+    stored.Fill(0.0);
+    TQVBitmap aligned;
+    aligned.SetBitAlignment(8);
+    aligned.Allocate(13, 7, format);
+    aligned.Fill(0.0);
+    for (TQVBitmap* source : {&stored, &aligned}) {
+      RawRecord r;
+      const Bytes block = SizedBlock(RawForm(*source));
+      TQuorvexVect view;
+      ASSERT_TRUE(view.LegacyBitmap());
+      view.QVBitmap()->Allocate(3, 3, qv24RGB);
+      TMemoryStream in(BuildFile(10, -2, {r, r}, {block, block}));
+      ASSERT_TRUE(view.LayersLoadFromStream(&in));
+      for (int32_t i = 0; i < 2; ++i) {
+        TQVBitmap* b = view.GetLayer(i)->Bitmap;
+        ASSERT_EQ(b->Width(), 13);
+        ASSERT_EQ(b->Height(), 7);
+        ASSERT_NE(b->PixelFormat(), qvnull);
+        if (b->Location() == qvTBitmap) {
+          EXPECT_TRUE(b->PixelFormat() != qv32f && b->PixelFormat() != qvCMYK &&
+                      b->PixelFormat() != qv48RGB && b->PixelFormat() != qvCIELab &&
+                      b->PixelFormat() != qv16g)
+              << "a platform bitmap holds " << QVPixelFormatName(b->PixelFormat());
+        }
+        const int64_t bytes = QVBitmapRowLen(13, b->BitCount(), 8);
+        for (int32_t y = 0; y < 7; ++y) ASSERT_NE(b->Scanline(y), nullptr);
+        EXPECT_GE(b->RowLen(), bytes);
+      }
+    }
+  }
+}
+
+// What a shown view paints, turns and saves after loading `file`, with every bitmap larger
+// than `minFileSize` bytes kept in a temporary file (-1: the automatic limit).
+struct TShown {
+  std::vector<Bytes> paints;
+  Bytes saved;
+  TQVLocation background = qvMemory;
+};
+
+Bytes BackBuffer(TQuorvexView& view) {
+  Application->ProcessMessages();
+  TQVBitmap* buffer = view.BackBufferBitmap();
+  Bytes bytes;
+  if (buffer == nullptr) return bytes;
+  for (int32_t y = 0; y < buffer->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(buffer->Scanline(y));
+    bytes.insert(bytes.end(), row, row + 3 * buffer->Width());
+  }
+  return bytes;
+}
+
+TShown ShowLayers(const Bytes& file, int64_t minFileSize) {
+  rastertest::SettingsGuard guard;
+  QVGlobalSettings().DefMinFileSize = minFileSize;
+  TShown shown;
+  TForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto* view = new TQuorvexVect(&form);
+  view->BeginLoading();
+  view->SetBounds(0, 0, 400, 300);
+  view->Loaded();
+  // As after "Open Image" has read an image: the layers are kept in ordinary storage.
+  view->SetLegacyBitmap(false);
+  form.Show();
+  TMemoryStream in(file);
+  EXPECT_TRUE(view->LayersLoadFromStream(&in));
+  shown.background = view->GetLayer(0)->Bitmap->Location();
+  view->Fit();
+  shown.paints.push_back(BackBuffer(*view));
+  // Layer 1 turned over the background, then baked as leaving rotation mode does.
+  view->GetLayer(1)->SetRotate(30);
+  view->Update();
+  shown.paints.push_back(BackBuffer(*view));
+  view->LayersFixRotations(-1);
+  view->Update();
+  shown.paints.push_back(BackBuffer(*view));
+  TMemoryStream out;
+  view->LayersSaveToStream(&out, -1);
+  shown.saved = out.Data();
+  return shown;
+}
+
+TEST(LayersFileOnTheView, LayersInTemporaryFilesPaintTurnAndSaveAsLayersInMemory) {
+  TQVLayerStack stack;
+  std::unique_ptr<TQVBitmap> background(Coded(300, 200, 5, false));
+  stack.QVBitmap()->Assign(background.get());
+  stack.LayersAdd(Coded(60, 40, 9, true), false);
+  stack.GetLayer(1)->SetPosX(50);
+  stack.GetLayer(1)->SetPosY(30);
+  TMemoryStream file;
+  stack.LayersSaveToStream(&file, -1);
+
+  const TShown inMemory = ShowLayers(file.Data(), -1);
+  const TShown inFiles = ShowLayers(file.Data(), 4096);
+  EXPECT_EQ(inMemory.background, qvMemory);
+  EXPECT_EQ(inFiles.background, qvFile);
+  ASSERT_EQ(inFiles.paints.size(), inMemory.paints.size());
+  for (size_t i = 0; i < inMemory.paints.size(); ++i) {
+    EXPECT_FALSE(inMemory.paints[i].empty());
+    EXPECT_TRUE(inFiles.paints[i] == inMemory.paints[i]) << "paint " << i;
+  }
+  EXPECT_FALSE(inMemory.paints[0] == inMemory.paints[1]) << "the turn shows";
+  EXPECT_TRUE(inFiles.saved == inMemory.saved);
+}
+
+}  // namespace
