@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_simd_tier.h"
 #include "geometry/resample_fast_linear.h"
 #include "geometry/resample_kernel.h"
 #include "geometry/resample_quality.h"

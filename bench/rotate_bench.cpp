@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_simd_tier.h"
 #include "geometry/rotate_plane_ops.h"
 #include "geometry/virtual_rotated_bitmap.h"
 

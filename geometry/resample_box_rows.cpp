@@ -3,24 +3,16 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "raster/simd_tier.h"
+
 namespace {
 
-std::atomic<bool> gVectorEnabled{true};
-
-bool CpuHasVbmi() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
-
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+bool UseVbmi() {
+  return QVSimdAllows(TQVSimdTier::Avx512) && QVProcessorHasAvx512Vbmi();
 }
 
 constexpr int32_t kWindowBytes = 128;  // two 64-byte registers
@@ -160,13 +152,7 @@ __attribute__((target("avx2"))) void VectorMeanRows(const uint8_t* const* rows, 
 }  // namespace
 
 bool QVBoxRowVectorAvailable() {
-  return CpuHasVbmi();
-}
-void QVBoxRowSetVectorEnabled(bool enabled) {
-  gVectorEnabled.store(enabled);
-}
-bool QVBoxRowVectorEnabled() {
-  return gVectorEnabled.load(std::memory_order_relaxed);
+  return UseVbmi();
 }
 
 TQVBoxRowPlan QVBuildBoxRowPlan(const int32_t* first, const int32_t* count, int32_t dstW,
@@ -179,7 +165,7 @@ TQVBoxRowPlan QVBuildBoxRowPlan(const int32_t* first, const int32_t* count, int3
   p.count.assign(count, count + dstW);
   p.mul.resize(static_cast<size_t>(dstW));
   for (int32_t i = 0; i < dstW; ++i) p.mul[i] = MeanMultiplier(count[i]);
-  if (simd && QVBoxRowVectorEnabled() && CpuHasVbmi()) {
+  if (simd && UseVbmi()) {
     p.vector = BuildGroups(p);
     if (!p.vector) {
       p.groups.clear();
@@ -202,7 +188,7 @@ void QVBoxMeanRows(const uint8_t* const* rows, int32_t count, uint8_t* out, int3
     std::memcpy(out, rows[0], static_cast<size_t>(bytes));
     return;
   }
-  if (simd && count <= 16 && CpuHasAvx2())
+  if (simd && count <= 16 && QVSimdAllows(TQVSimdTier::Avx2))
     VectorMeanRows(rows, count, out, bytes);
   else
     PlainMeanRows(rows, count, out, 0, bytes);

@@ -37,7 +37,7 @@ struct TQVBoxRowPlan {
 };
 
 // `first` must not decrease and every window must lie inside srcW. `simd` allows the vector
-// road when the CPU has it and every window holds at most 8 pixels.
+// road when it is available and every window holds at most 8 pixels.
 TQVBoxRowPlan QVBuildBoxRowPlan(const int32_t* first, const int32_t* count, int32_t dstW,
                                 int32_t srcW, int32_t channels, bool simd);
 // `out` holds dstW * channels bytes plus kQVBoxRowPadding spare ones.
@@ -47,8 +47,6 @@ void QVBoxRow(const TQVBoxRowPlan& plan, const uint8_t* src, uint8_t* out);
 void QVBoxMeanRows(const uint8_t* const* rows, int32_t count, uint8_t* out, int32_t bytes,
                    bool simd);
 
-// Whether this CPU has the byte permutes of the vector road.
+// Whether this processor has the byte permutes of the vector road and the SIMD tier in force
+// allows them (raster/simd_tier.h).
 bool QVBoxRowVectorAvailable();
-// Tests switch the vector road off to compare the others with it.
-void QVBoxRowSetVectorEnabled(bool enabled);
-bool QVBoxRowVectorEnabled();

@@ -7,6 +7,7 @@
 #include "geometry/resample_box_rows.h"
 #include "geometry/resample_filters.h"
 #include "geometry/resample_threads.h"
+#include "raster/simd_tier.h"
 
 namespace {
 
@@ -87,57 +88,62 @@ void RefVertical(const std::vector<const T*>& rows, const TLinearAxis& a, int32_
 // Truncating division by 131072 of a value of either sign.
 inline int32_t DivOne(int32_t v) { return (v + ((v >> 31) & (kOne - 1))) >> 17; }
 
-// clang cannot clone function templates for several targets: there the template is built
-// for the default target only (the fuzzing and sanitizer builds).
-#if defined(__clang__)
-#define QV_TEMPLATE_CLONES
-#else
-#define QV_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
 template <int C>
-QV_TEMPLATE_CLONES void FastRow(const uint8_t* s, uint8_t* out,
-                                                               const TLinearAxis& a, int32_t dstW) {
-  const int32_t* start = a.start.data();
-  const int32_t* end = a.end.data();
-  const int32_t* frac = a.frac.data();
-  const uint32_t* mul = a.mul.data();
+void FastRow(const uint8_t* s, uint8_t* out, const TLinearAxis& a, int32_t dstW) {
   if (!a.shrink) {
-    for (int32_t x = 0; x < dstW; ++x) {
-      const uint8_t* pa = s + start[x] * C;
-      const uint8_t* pb = s + end[x] * C;
-      for (int ch = 0; ch < C; ++ch)
-        out[x * C + ch] = static_cast<uint8_t>(pa[ch] + DivOne((pb[ch] - pa[ch]) * frac[x]));
-    }
+    QVRunVectorised(
+        [](const uint8_t* __restrict s, uint8_t* __restrict out, const int32_t* start,
+           const int32_t* end, const int32_t* frac, int32_t dstW) QV_INLINE_LOOPS {
+          for (int32_t x = 0; x < dstW; ++x) {
+            const uint8_t* pa = s + start[x] * C;
+            const uint8_t* pb = s + end[x] * C;
+            for (int ch = 0; ch < C; ++ch)
+              out[x * C + ch] = static_cast<uint8_t>(pa[ch] + DivOne((pb[ch] - pa[ch]) * frac[x]));
+          }
+        },
+        s, out, a.start.data(), a.end.data(), a.frac.data(), dstW);
     return;
   }
-  for (int32_t x = 0; x < dstW; ++x) {
-    const uint8_t* p = s + start[x] * C;
-    const int32_t n = end[x] - start[x] + 1;
-    uint32_t sum[C] = {};
-    for (int32_t j = 0; j < n; ++j)
-      for (int ch = 0; ch < C; ++ch) sum[ch] += p[j * C + ch];
-    for (int ch = 0; ch < C; ++ch) out[x * C + ch] = static_cast<uint8_t>((sum[ch] * mul[x]) >> 16);
-  }
+  QVRunVectorised(
+      [](const uint8_t* __restrict s, uint8_t* __restrict out, const int32_t* start,
+         const int32_t* end, const uint32_t* mul, int32_t dstW) QV_INLINE_LOOPS {
+        for (int32_t x = 0; x < dstW; ++x) {
+          const uint8_t* p = s + start[x] * C;
+          const int32_t n = end[x] - start[x] + 1;
+          uint32_t sum[C] = {};
+          for (int32_t j = 0; j < n; ++j)
+            for (int ch = 0; ch < C; ++ch) sum[ch] += p[j * C + ch];
+          for (int ch = 0; ch < C; ++ch)
+            out[x * C + ch] = static_cast<uint8_t>((sum[ch] * mul[x]) >> 16);
+        }
+      },
+      s, out, a.start.data(), a.end.data(), a.mul.data(), dstW);
 }
 
-__attribute__((target_clones("avx2", "default"))) void FastVerticalShrink(
-    const uint8_t* const* rows, int32_t count, uint32_t mul, uint8_t* out, int32_t bytes,
-    uint16_t* sums) {
-  std::memset(sums, 0, static_cast<size_t>(bytes) * 2);
-  for (int32_t r = 0; r < count; ++r) {
-    const uint8_t* row = rows[r];
-    for (int32_t x = 0; x < bytes; ++x) sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
-  }
-  for (int32_t x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>((sums[x] * mul) >> 16);
+void FastVerticalShrink(const uint8_t* const* rows, int32_t count, uint32_t mul, uint8_t* out,
+                        int32_t bytes, uint16_t* sums) {
+  QVRunVectorised(
+      [](const uint8_t* const* rows, int32_t count, uint32_t mul, uint8_t* __restrict out,
+         int32_t bytes, uint16_t* __restrict sums) QV_INLINE_LOOPS {
+        std::memset(sums, 0, static_cast<size_t>(bytes) * 2);
+        for (int32_t r = 0; r < count; ++r) {
+          const uint8_t* __restrict row = rows[r];
+          for (int32_t x = 0; x < bytes; ++x) sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
+        }
+        for (int32_t x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>((sums[x] * mul) >> 16);
+      },
+      rows, count, mul, out, bytes, sums);
 }
 
-__attribute__((target_clones("avx2", "default"))) void FastVerticalLerp(const uint8_t* ra,
-                                                                        const uint8_t* rb,
-                                                                        int32_t frac, uint8_t* out,
-                                                                        int32_t bytes) {
-  for (int32_t x = 0; x < bytes; ++x)
-    out[x] = static_cast<uint8_t>(ra[x] + DivOne((rb[x] - ra[x]) * frac));
+void FastVerticalLerp(const uint8_t* ra, const uint8_t* rb, int32_t frac, uint8_t* out,
+                      int32_t bytes) {
+  QVRunVectorised(
+      [](const uint8_t* __restrict ra, const uint8_t* __restrict rb, int32_t frac,
+         uint8_t* __restrict out, int32_t bytes) QV_INLINE_LOOPS {
+        for (int32_t x = 0; x < bytes; ++x)
+          out[x] = static_cast<uint8_t>(ra[x] + DivOne((rb[x] - ra[x]) * frac));
+      },
+      ra, rb, frac, out, bytes);
 }
 
 // A shrinking axis as a contribution list: weights 1 over the window, divided by its count.
@@ -195,7 +201,7 @@ void Resample(const TQVRowsRef& src, const TQVRowsRef& dst, bool fast, int32_t t
     std::vector<int32_t> count(static_cast<size_t>(dst.width));
     for (int32_t x = 0; x < dst.width; ++x) count[x] = ax.end[x] - ax.start[x] + 1;
     const TQVBoxRowPlan plan = QVBuildBoxRowPlan(ax.start.data(), count.data(), dst.width, src.width, C, true);
-    const bool simd = QVResampleSimdEnabled();
+    const bool simd = QVSimdAllows(TQVSimdTier::Avx2);
     if (plan.vector || !simd)
       ShrinkInStrips(src, dst, C, ay, plan, simd, threads);
     else  // no byte permutes or wide windows: the kernel method's passes have an AVX2 road

@@ -3,24 +3,19 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "geometry/resample_filters.h"
 #include "geometry/resample_threads.h"
+#include "raster/simd_tier.h"
 
 namespace {
 
-std::atomic<bool> gSimdEnabled{true};
-
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1");
-  return has;
+bool UseSimd() {
+  return QVSimdAllows(TQVSimdTier::Avx2);
 }
-
-bool UseSimd() { return gSimdEnabled.load(std::memory_order_relaxed) && CpuHasAvx2(); }
 
 // --- reference passes: the contribution lists read literally -------------------------
 
@@ -301,10 +296,6 @@ void VerticalPass8(const uint8_t* buffer, int64_t stride, const TQVRowsRef& dst,
 }
 
 }  // namespace
-
-bool QVResampleSimdAvailable() { return CpuHasAvx2(); }
-void QVResampleSetSimdEnabled(bool enabled) { gSimdEnabled.store(enabled); }
-bool QVResampleSimdEnabled() { return UseSimd(); }
 
 void QVSeparableResample8(const TQVRowsRef& src, const TQVRowsRef& dst, int32_t channels,
                           const TQVContributions& cols, const TQVContributions& rows,

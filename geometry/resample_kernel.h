@@ -5,9 +5,10 @@
 // div truncating toward zero, clamped to the sample range.
 //
 // Two implementations: the reference one walks the contribution lists literally; the
-// production one reads merged contiguous runs with AVX2 where the CPU has it and gives the
-// same bytes (tests hold them to that). Only the horizontal pass of 24-bit images uses
-// `threads` (bands of source rows, joined before the vertical pass).
+// production one reads merged contiguous runs, with AVX2 where the processor and the SIMD
+// tier allow (raster/simd_tier.h), and gives the same bytes (tests hold them to that). Only
+// the horizontal pass of 24-bit images uses `threads` (bands of source rows, joined before
+// the vertical pass).
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,3 @@ void QVKernelResample16(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleF
                         int32_t channels = 1);
 // A 1-bit source (most significant bit first, 1 = 255) into a B, G, R destination.
 void QVKernelResample1(const TQVRowsRef& src, const TQVRowsRef& dst, TResampleFilter filter);
-
-// Whether the production path may use AVX2 on this machine (tests switch it off to compare).
-bool QVResampleSimdAvailable();
-void QVResampleSetSimdEnabled(bool enabled);
-// Available and not switched off.
-bool QVResampleSimdEnabled();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geometry/resample_threads.h"
+#include "raster/simd_tier.h"
 
 std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize) {
   std::vector<int32_t> table(static_cast<size_t>(dstSize > 0 ? dstSize : 0));
@@ -92,10 +93,8 @@ void FastRow(const uint8_t* s, uint8_t* d, const TStretchColumns& c, int32_t dst
   }
 }
 
-bool CpuHasVbmi() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
+bool UseGather() {
+  return QVSimdAllows(TQVSimdTier::Avx512) && QVProcessorHasAvx512Vbmi();
 }
 
 // 3-byte pixels, 16 at a time: their words gathered from the source row and the spare
@@ -146,7 +145,7 @@ void CopyRow(int32_t bitsPerPixel, const uint8_t* s, uint8_t* d, const TStretchC
       FastRow<2, 2>(s, d, c, dstW, next);
       break;
     case 24:
-      if (CpuHasVbmi())
+      if (UseGather())
         GatherRow24(s, d, c, dstW, next);
       else
         FastRow<3, 4>(s, d, c, dstW, next);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +43,14 @@ void RunBands(int32_t rows, int32_t bands, bool callerTakesLast,
   const int32_t started = callerTakesLast ? bands - 1 : bands;
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(started));
-  for (int32_t b = 0; b < started; ++b) threads.emplace_back(run, b);
+  for (int32_t b = 0; b < started; ++b) {
+    try {
+      threads.emplace_back(run, b);
+    } catch (const std::system_error&) {
+      // No thread to be had: the band runs here; the started ones are still joined below.
+      run(b);
+    }
+  }
   if (callerTakesLast) run(bands - 1);
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& e : errors)

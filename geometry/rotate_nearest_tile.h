@@ -25,7 +25,7 @@ struct TQVNearestTileRow {
 
 // Plain C++: any whole-byte pixel size.
 void QVNearestTileRowPlain(const TQVNearestTileRow& job);
-// True when this machine runs QVNearestTileRowVector.
+// True when this processor and the SIMD tier in force allow QVNearestTileRowVector.
 bool QVNearestTileVectorAvailable();
 // Eight pixels per step with gathers (bytesPerPixel 1 or 3, base and stride set, the row
 // length at least 4 bytes); the same bytes as the plain kernel.

@@ -7,6 +7,8 @@
 // earlier and shifted down instead: every read stays inside the row.
 #include "geometry/rotate_nearest_tile.h"
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -81,8 +83,7 @@ QV_AVX2 void TileRow(const TQVNearestTileRow& job) {
 }  // namespace
 
 bool QVNearestTileVectorAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
+  return QVSimdAllows(TQVSimdTier::Avx2);
 }
 
 void QVNearestTileRowVector(const TQVNearestTileRow& job) {

@@ -8,8 +8,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-// GCC 12 reports the undefined upper halves inside its own AVX-512 conversion intrinsics.
+// GCC 12 reports the undefined upper halves inside its own AVX-512 conversion and broadcast
+// intrinsics.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
 
@@ -49,14 +53,6 @@ QV_AVX512 inline __m512i QuadSelect(int k) {
 }
 
 }  // namespace
-
-bool QVQualityInteriorAvx512Available() {
-  static const bool available = __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vl") &&
-                                __builtin_cpu_supports("avx512dq");
-  return available;
-}
 
 QV_AVX512 void QVBilinearInterior3Avx512(const TQVQualityInterior& job) {
   const __m512d rowS = _mm512_set1_pd(job.RowS), rowC = _mm512_set1_pd(job.RowC);
@@ -271,6 +267,4 @@ QV_AVX512 void QVBicubicInterior1Avx512(const TQVQualityInterior& job) {
   if (n < job.Count) QVBicubicInteriorPlain(QVQualityInteriorFrom(job, n, 1), 1);
 }
 
-#else
-bool QVQualityInteriorAvx512Available() { return false; }
 #endif

@@ -1,5 +1,7 @@
 #include "geometry/rotate_quality_kernels.h"
 
+#include "raster/simd_tier.h"
+
 void QVBilinearInteriorPlain(const TQVQualityInterior& job, int32_t C) {
   for (int32_t n = 0; n < job.Count; ++n) {
     const double sx = job.X[n] - job.RowS, sy = job.Y[n] + job.RowC;
@@ -37,31 +39,26 @@ void QVBicubicInteriorPlain(const TQVQualityInterior& job, int32_t C) {
 void QVBilinearInterior3Avx2(const TQVQualityInterior& job);
 void QVBicubicInterior3Avx2(const TQVQualityInterior& job);
 // rotate_quality_avx512.cpp
-bool QVQualityInteriorAvx512Available();
 void QVBilinearInterior3Avx512(const TQVQualityInterior& job);
 void QVBicubicInterior3Avx512(const TQVQualityInterior& job);
 void QVBilinearInterior1Avx512(const TQVQualityInterior& job);
 void QVBicubicInterior1Avx512(const TQVQualityInterior& job);
-static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-static const bool kHasAvx512 = QVQualityInteriorAvx512Available();
-#else
-static const bool kHasAvx2 = false;
 #endif
 
 void QVBilinearInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
-  if (kHasAvx512 && job.Base)
+  if (job.Base && QVSimdAllows(TQVSimdTier::Avx512))
     return channels == 3 ? QVBilinearInterior3Avx512(job) : QVBilinearInterior1Avx512(job);
-  if (kHasAvx2 && channels == 3) return QVBilinearInterior3Avx2(job);
+  if (channels == 3 && QVSimdAllows(TQVSimdTier::Avx2)) return QVBilinearInterior3Avx2(job);
 #endif
   QVBilinearInteriorPlain(job, channels);
 }
 
 void QVBicubicInterior(const TQVQualityInterior& job, int32_t channels) {
 #if defined(__x86_64__)
-  if (kHasAvx512 && job.Base)
+  if (job.Base && QVSimdAllows(TQVSimdTier::Avx512))
     return channels == 3 ? QVBicubicInterior3Avx512(job) : QVBicubicInterior1Avx512(job);
-  if (kHasAvx2 && channels == 3) return QVBicubicInterior3Avx2(job);
+  if (channels == 3 && QVSimdAllows(TQVSimdTier::Avx2)) return QVBicubicInterior3Avx2(job);
 #endif
   QVBicubicInteriorPlain(job, channels);
 }

@@ -1,5 +1,7 @@
 #include "geometry/rotate_shear_mix.h"
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QV_SHEAR_MIX_X86 1
@@ -89,14 +91,12 @@ void MixBytesSse2(const uint8_t* in, uint8_t* out, int64_t n, int32_t channels, 
   for (; i < n; ++i) out[i] = QVShearMix(in[i - channels], in[i], a);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
 }  // namespace
 #endif
 
 void QVShearMixBytes(const uint8_t* in, uint8_t* out, int64_t n, int32_t channels, int32_t a) {
 #ifdef QV_SHEAR_MIX_X86
-  if (kHasAvx2) return MixBytesAvx2(in, out, n, channels, a);
+  if (QVSimdAllows(TQVSimdTier::Avx2)) return MixBytesAvx2(in, out, n, channels, a);
   return MixBytesSse2(in, out, n, channels, a);
 #else
   QVShearMixBytesPlain(in, out, n, channels, a);
@@ -106,7 +106,7 @@ void QVShearMixBytes(const uint8_t* in, uint8_t* out, int64_t n, int32_t channel
 void QVShearMixRows(const uint8_t* prev, const uint8_t* cur, const int16_t* weight8, uint8_t* out,
                     int64_t n) {
 #ifdef QV_SHEAR_MIX_X86
-  if (kHasAvx2) return MixRowsAvx2(prev, cur, weight8, out, n);
+  if (QVSimdAllows(TQVSimdTier::Avx2)) return MixRowsAvx2(prev, cur, weight8, out, n);
 #endif
   QVShearMixRowsPlain(prev, cur, weight8, out, n);
 }

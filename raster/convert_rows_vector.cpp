@@ -2,6 +2,7 @@
 // Each does the leading pixels of a row in blocks and says how many; the plain loops finish
 // the row, so both give the same bytes. Loads never reach past the row's last pixel.
 #include "raster/convert.h"
+#include "raster/simd_tier.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -104,8 +105,7 @@ QV_AVX2 int32_t Row24To8g(const uint8_t* in, uint8_t* out, int32_t width, const 
 
 int32_t QVConvertRowVector(TQVPixelFormat from, TQVPixelFormat to, const uint8_t* in, uint8_t* out,
                            int32_t width, const TQVConvertContext& c) {
-  static const bool available = __builtin_cpu_supports("avx2");
-  if (!available || width <= 0) return 0;
+  if (!QVSimdAllows(TQVSimdTier::Avx2) || width <= 0) return 0;
   if (from == qv24RGB && to == qv32RGB) return Row24To32(in, out, width);
   if (from == qv32RGB && to == qv24RGB) return Row32To24(in, out, width);
   if (from == qv8g && to == qv24RGB && !c.stretch) return Row8gTo24(in, out, width);

@@ -7,6 +7,7 @@
 
 #include "raster/bitmap.h"
 #include "raster/render_blend.h"
+#include "raster/simd_tier.h"
 
 namespace {
 
@@ -171,21 +172,27 @@ struct FLab {
 
 // d += floor(a * (t - d) / 256) per byte; a holds one weight per byte. A weight of 255 (an
 // opaque pixel) copies: the step alone would leave it one level short of the source.
-__attribute__((target_clones("avx2", "default"))) void MixBytes(uint8_t* __restrict d,
-                                                               const uint8_t* __restrict t,
-                                                               const uint8_t* __restrict a, int32_t n) {
-  for (int32_t k = 0; k < n; ++k)
-    d[k] = a[k] == 255 ? t[k] : static_cast<uint8_t>(d[k] + ((a[k] * (t[k] - d[k])) >> 8));
+void MixBytes(uint8_t* d, const uint8_t* t, const uint8_t* a, int32_t n) {
+  QVRunVectorised(
+      [](uint8_t* __restrict d, const uint8_t* __restrict t, const uint8_t* __restrict a,
+         int32_t n) QV_INLINE_LOOPS {
+        for (int32_t k = 0; k < n; ++k)
+          d[k] = a[k] == 255 ? t[k] : static_cast<uint8_t>(d[k] + ((a[k] * (t[k] - d[k])) >> 8));
+      },
+      d, t, a, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void MixBytesConst(uint8_t* __restrict d,
-                                                                    const uint8_t* __restrict t,
-                                                                    int32_t a, int32_t n) {
+void MixBytesConst(uint8_t* d, const uint8_t* t, int32_t a, int32_t n) {
   if (a >= 255) {
     std::memcpy(d, t, static_cast<size_t>(n));
     return;
   }
-  for (int32_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>(d[k] + ((a * (t[k] - d[k])) >> 8));
+  QVRunVectorised(
+      [](uint8_t* __restrict d, const uint8_t* __restrict t, int32_t a, int32_t n) QV_INLINE_LOOPS {
+        for (int32_t k = 0; k < n; ++k)
+          d[k] = static_cast<uint8_t>(d[k] + ((a * (t[k] - d[k])) >> 8));
+      },
+      d, t, a, n);
 }
 
 struct TAlphaTables {

@@ -1,4 +1,4 @@
-// The kernel method on plain buffers: the production path (AVX2 and scalar, threaded or not)
+// The kernel method on plain buffers: the production path (every SIMD tier, threaded or not)
 // against the reference walk of the contribution lists, and the properties of the filters.
 #include <gtest/gtest.h>
 
@@ -8,12 +8,15 @@
 
 #include "geometry/resample.h"
 #include "geometry/resample_box_rows.h"
-#include "geometry/resample_filters.h"
 #include "geometry/resample_fast_linear.h"
+#include "geometry/resample_filters.h"
 #include "geometry/resample_kernel.h"
 #include "geometry/resample_stretch.h"
+#include "tests/support/simd_tiers.h"
 
 namespace {
+
+using qvtest::ForEachSimdTier;
 
 constexpr TResampleFilter kKernelFilters[] = {rfTriangle, rfHermite, rfBell,    rfBSpline,
                                               rfLanczos3, rfMitchell, rfNearest, rfLinear};
@@ -51,23 +54,21 @@ const SizeCase kSizes[] = {
 TEST(ResampleKernel, FastPathMatchesReferenceOnEverySizeAndFilter) {
   for (const SizeCase& s : kSizes) {
     Image src = Noise(s.sw, s.sh, 3, static_cast<uint32_t>(s.sw * 131 + s.sh));
+    Image g = Noise(s.sw, s.sh, 1, 7);
     for (TResampleFilter f : kKernelFilters) {
-      Image ref(s.dw, s.dh, 3), fast(s.dw, s.dh, 3), scalar(s.dw, s.dh, 3), threaded(s.dw, s.dh, 3);
-      QVKernelResample24(src.Rows(), ref.Rows(), f, 1, TQVKernelImpl::Reference);
-      QVKernelResample24(src.Rows(), fast.Rows(), f, 1, TQVKernelImpl::Fast);
-      QVKernelResample24(src.Rows(), threaded.Rows(), f, 3, TQVKernelImpl::Fast);
-      QVResampleSetSimdEnabled(false);
-      QVKernelResample24(src.Rows(), scalar.Rows(), f, 2, TQVKernelImpl::Fast);
-      QVResampleSetSimdEnabled(true);
       SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " filter " << f);
-      EXPECT_EQ(ref.bytes, fast.bytes);
-      EXPECT_EQ(ref.bytes, threaded.bytes);
-      EXPECT_EQ(ref.bytes, scalar.bytes);
-
-      Image g = Noise(s.sw, s.sh, 1, 7), gRef(s.dw, s.dh, 1), gFast(s.dw, s.dh, 1);
+      Image ref(s.dw, s.dh, 3), gRef(s.dw, s.dh, 1);
+      QVKernelResample24(src.Rows(), ref.Rows(), f, 1, TQVKernelImpl::Reference);
       QVKernelResample8(g.Rows(), gRef.Rows(), f, TQVKernelImpl::Reference);
-      QVKernelResample8(g.Rows(), gFast.Rows(), f, TQVKernelImpl::Fast);
-      EXPECT_EQ(gRef.bytes, gFast.bytes);
+      ForEachSimdTier([&](TQVSimdTier) {
+        Image fast(s.dw, s.dh, 3), threaded(s.dw, s.dh, 3), gFast(s.dw, s.dh, 1);
+        QVKernelResample24(src.Rows(), fast.Rows(), f, 1, TQVKernelImpl::Fast);
+        QVKernelResample24(src.Rows(), threaded.Rows(), f, 3, TQVKernelImpl::Fast);
+        QVKernelResample8(g.Rows(), gFast.Rows(), f, TQVKernelImpl::Fast);
+        EXPECT_EQ(ref.bytes, fast.bytes);
+        EXPECT_EQ(ref.bytes, threaded.bytes);
+        EXPECT_EQ(gRef.bytes, gFast.bytes);
+      });
     }
   }
 }
@@ -168,24 +169,33 @@ TEST(ResampleFastLinear, FastPathMatchesReferenceOnEverySize) {
   // road's eight), ratios that are not whole, rows wide enough for many groups and a tail
   // that ends inside the last 128 bytes, windows of rows above 16, and enlargements.
   const SizeCase sizes[] = {{6000 / 20, 4000 / 20, 1500 / 20, 1000 / 20},
-                            {7, 5, 3, 2},     {101, 37, 13, 71}, {333, 17, 29, 5},  {5, 200, 11, 7},
-                            {2, 2, 1, 1},     {1000, 8, 9, 3},   {31, 9, 300, 2},   {64, 64, 64, 63},
-                            {640, 3, 17, 1},  {40, 40, 39, 41},  {3, 3, 97, 89},    {601, 40, 300, 20},
-                            {603, 31, 201, 10}, {1201, 50, 240, 10}, {606, 12, 101, 2}, {701, 16, 100, 2},
-                            {801, 9, 100, 1}, {1000, 400, 333, 19}, {997, 101, 1, 1}, {45, 300, 44, 7}};
-  struct Road {
-    bool vector, simd;
-  };
+                            {7, 5, 3, 2},
+                            {101, 37, 13, 71},
+                            {333, 17, 29, 5},
+                            {5, 200, 11, 7},
+                            {2, 2, 1, 1},
+                            {1000, 8, 9, 3},
+                            {31, 9, 300, 2},
+                            {64, 64, 64, 63},
+                            {640, 3, 17, 1},
+                            {40, 40, 39, 41},
+                            {3, 3, 97, 89},
+                            {601, 40, 300, 20},
+                            {603, 31, 201, 10},
+                            {1201, 50, 240, 10},
+                            {606, 12, 101, 2},
+                            {701, 16, 100, 2},
+                            {801, 9, 100, 1},
+                            {1000, 400, 333, 19},
+                            {997, 101, 1, 1},
+                            {45, 300, 44, 7}};
   for (const SizeCase& s : sizes) {
     for (int32_t channels : {3, 1}) {
       Image src = Noise(s.sw, s.sh, channels, static_cast<uint32_t>(s.sw + s.dh));
       Image ref(s.dw, s.dh, channels);
       QVFastLinearResample(src.Rows(), ref.Rows(), channels, TQVKernelImpl::Reference);
       SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " channels " << channels);
-      for (const Road road : {Road{true, true}, Road{false, true}, Road{false, false}, Road{true, false}}) {
-        SCOPED_TRACE(testing::Message() << "vector " << road.vector << " simd " << road.simd);
-        QVBoxRowSetVectorEnabled(road.vector);
-        QVResampleSetSimdEnabled(road.simd);
+      ForEachSimdTier([&](TQVSimdTier) {
         Image fast(s.dw, s.dh, channels), threaded(s.dw, s.dh, channels), fetched(s.dw, s.dh, channels);
         QVFastLinearResample(src.Rows(), fast.Rows(), channels, TQVKernelImpl::Fast);
         QVFastLinearResample(src.Rows(), threaded.Rows(), channels, TQVKernelImpl::Fast, 2);
@@ -194,9 +204,7 @@ TEST(ResampleFastLinear, FastPathMatchesReferenceOnEverySize) {
         EXPECT_EQ(ref.bytes, fast.bytes);
         EXPECT_EQ(ref.bytes, threaded.bytes);
         EXPECT_EQ(ref.bytes, fetched.bytes);
-      }
-      QVBoxRowSetVectorEnabled(true);
-      QVResampleSetSimdEnabled(true);
+      });
     }
   }
 }
@@ -223,20 +231,23 @@ TEST(ResampleStretch, FastRoadMatchesReferenceOnEverySize) {
       const int32_t srcBytes = bits == 1 ? (s.sw + 7) / 8 : s.sw * bits / 8;
       const int32_t dstBytes = bits == 1 ? (s.dw + 7) / 8 : s.dw * bits / 8;
       Image src = Noise(srcBytes, s.sh, 1, static_cast<uint32_t>(s.sw * 7 + bits));
-      Image ref(dstBytes, s.dh, 1), fast(dstBytes, s.dh, 1), threaded(dstBytes, s.dh, 1), fetched(dstBytes, s.dh, 1);
+      Image ref(dstBytes, s.dh, 1);
       auto rows = [](TQVRowsRef r, int32_t width) {
         r.width = width;
         return r;
       };
-      FetchedRows fetch{&src};
       QVStretchRowsReference(rows(src.Rows(), s.sw), rows(ref.Rows(), s.dw), bits);
-      QVStretchRows(rows(src.Rows(), s.sw), rows(fast.Rows(), s.dw), bits);
-      QVStretchRows(rows(src.Rows(), s.sw), rows(threaded.Rows(), s.dw), bits, {}, nullptr, 3);
-      QVStretchRows(rows(fetch.Rows(), s.sw), rows(fetched.Rows(), s.dw), bits, {}, nullptr, 2);
       SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " bits " << bits);
-      EXPECT_EQ(ref.bytes, fast.bytes);
-      EXPECT_EQ(ref.bytes, threaded.bytes);
-      EXPECT_EQ(ref.bytes, fetched.bytes);
+      ForEachSimdTier([&](TQVSimdTier) {
+        Image fast(dstBytes, s.dh, 1), threaded(dstBytes, s.dh, 1), fetched(dstBytes, s.dh, 1);
+        FetchedRows fetch{&src};
+        QVStretchRows(rows(src.Rows(), s.sw), rows(fast.Rows(), s.dw), bits);
+        QVStretchRows(rows(src.Rows(), s.sw), rows(threaded.Rows(), s.dw), bits, {}, nullptr, 3);
+        QVStretchRows(rows(fetch.Rows(), s.sw), rows(fetched.Rows(), s.dw), bits, {}, nullptr, 2);
+        EXPECT_EQ(ref.bytes, fast.bytes);
+        EXPECT_EQ(ref.bytes, threaded.bytes);
+        EXPECT_EQ(ref.bytes, fetched.bytes);
+      });
     }
   }
 }

@@ -1,5 +1,5 @@
-// The fast rotation kernels against the plain reference implementations, bit for bit,
-// and the sizes each path produces.
+// The fast rotation kernels against the plain reference implementations, bit for bit, under
+// every SIMD tier this processor has, and the sizes each path produces.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +19,11 @@
 #include "geometry/rotate_shear.h"
 #include "geometry/rotate_span.h"
 #include "tests/geometry/rotate_plane_helpers.h"
+#include "tests/support/simd_tiers.h"
 
 namespace {
 
+using qvtest::ForEachSimdTier;
 using qvtest::NoisePlane;
 using qvtest::PlaneDifference;
 
@@ -92,11 +94,14 @@ TEST(RotateNearest, FastEqualsReferenceForEveryPixelSize) {
     for (const TSize& size : kSizes) {
       const TQVPlaneBuffer src = NoisePlane(size.w, size.h, bpp, 17 * size.w + size.h + bpp);
       for (double angle : kAngles) {
-        TQVPlaneBuffer fast, ref;
-        ASSERT_TRUE(QVNearestRotatePlane(src.Plane(), angle, kBackground, fast));
+        TQVPlaneBuffer ref;
         ASSERT_TRUE(QVRefNearestRotate(src.Plane(), angle, kBackground, ref));
-        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
-            << bpp << " bpp " << size.w << "x" << size.h << " at " << angle;
+        ForEachSimdTier([&](TQVSimdTier) {
+          TQVPlaneBuffer fast;
+          ASSERT_TRUE(QVNearestRotatePlane(src.Plane(), angle, kBackground, fast));
+          EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+              << bpp << " bpp " << size.w << "x" << size.h << " at " << angle;
+        });
       }
     }
   }
@@ -146,34 +151,41 @@ TEST(RotateNearest, PixelBandsEqualReferenceAndStayInBounds) {
     for (double angle : {30.0, -12.5, 45.0, 90.0, 200.0, 1e-3}) {
       TQVPlaneBuffer ref;
       ASSERT_TRUE(QVRefNearestRotate(src.Plane(), angle, kBackground, ref));
-      TQVNearestRotation rotation;
-      ASSERT_TRUE(rotation.Prepare(src.Plane(), angle, kBackground));
-      ASSERT_EQ(rotation.Width(), ref.Width());
-      // Every column once, then every third column backwards (a zoomed or mirrored table).
-      std::vector<std::vector<int32_t>> columnSets(2);
-      for (int32_t x = 0; x < ref.Width(); ++x) columnSets[0].push_back(x);
-      for (int32_t x = ref.Width() - 1; x >= 0; x -= 3) columnSets[1].push_back(x);
-      for (const std::vector<int32_t>& xs : columnSets) {
-        const int32_t n = static_cast<int32_t>(xs.size());
-        // Long bands, and bands shorter than the rows the tiles prefetch ahead; the row list
-        // holds exactly the band's rows, so that a read past it shows under the sanitizer.
-        for (const int32_t band : {37, 3})
-        for (int32_t y0 = 0; y0 < ref.Height(); y0 += band) {
-          const int32_t rows = std::min(band, ref.Height() - y0);
-          std::vector<int32_t> ys(static_cast<size_t>(rows));
-          for (int32_t k = 0; k < rows; ++k) ys[k] = (k % 5 == 4) ? ys[k - 1] : y0 + k;  // repeats
-          std::vector<std::vector<uint8_t>> out(rows, std::vector<uint8_t>(n * bpp + kGuard, 0xA5));
-          std::vector<uint8_t*> outRows;
-          for (auto& r : out) outRows.push_back(r.data());
-          rotation.RenderPixels(xs.data(), n, ys.data(), rows, outRows.data());
-          for (int32_t k = 0; k < rows; ++k) {
-            for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(0, std::memcmp(out[k].data() + i * bpp, ref.Row(ys[k]) + xs[i] * bpp, bpp))
-                  << c.w << "x" << c.h << "x" << c.bpp << " at " << angle << ": pixel " << xs[i] << ", " << ys[k];
-            for (int32_t g = 0; g < kGuard; ++g) ASSERT_EQ(out[k][n * bpp + g], 0xA5) << "written past the row";
-          }
+      ForEachSimdTier([&](TQVSimdTier) {
+        TQVNearestRotation rotation;
+        ASSERT_TRUE(rotation.Prepare(src.Plane(), angle, kBackground));
+        ASSERT_EQ(rotation.Width(), ref.Width());
+        // Every column once, then every third column backwards (a zoomed or mirrored table).
+        std::vector<std::vector<int32_t>> columnSets(2);
+        for (int32_t x = 0; x < ref.Width(); ++x) columnSets[0].push_back(x);
+        for (int32_t x = ref.Width() - 1; x >= 0; x -= 3) columnSets[1].push_back(x);
+        for (const std::vector<int32_t>& xs : columnSets) {
+          const int32_t n = static_cast<int32_t>(xs.size());
+          // Long bands, and bands shorter than the rows the tiles prefetch ahead; the row list
+          // holds exactly the band's rows, so that a read past it shows under the sanitizer.
+          for (const int32_t band : {37, 3})
+            for (int32_t y0 = 0; y0 < ref.Height(); y0 += band) {
+              const int32_t rows = std::min(band, ref.Height() - y0);
+              std::vector<int32_t> ys(static_cast<size_t>(rows));
+              for (int32_t k = 0; k < rows; ++k)
+                ys[k] = (k % 5 == 4) ? ys[k - 1] : y0 + k;  // repeats
+              std::vector<std::vector<uint8_t>> out(rows,
+                                                    std::vector<uint8_t>(n * bpp + kGuard, 0xA5));
+              std::vector<uint8_t*> outRows;
+              for (auto& r : out) outRows.push_back(r.data());
+              rotation.RenderPixels(xs.data(), n, ys.data(), rows, outRows.data());
+              for (int32_t k = 0; k < rows; ++k) {
+                for (int32_t i = 0; i < n; ++i)
+                  ASSERT_EQ(0,
+                            std::memcmp(out[k].data() + i * bpp, ref.Row(ys[k]) + xs[i] * bpp, bpp))
+                      << c.w << "x" << c.h << "x" << c.bpp << " at " << angle << ": pixel " << xs[i]
+                      << ", " << ys[k];
+                for (int32_t g = 0; g < kGuard; ++g)
+                  ASSERT_EQ(out[k][n * bpp + g], 0xA5) << "written past the row";
+              }
+            }
         }
-      }
+      });
     }
   }
 }
@@ -228,10 +240,13 @@ TEST(RotateNearest, VectorTileRowEqualsPlain) {
 TEST(RotateNearest, LargeImageOnThreadsEqualsReference) {
   const TQVPlaneBuffer src = NoisePlane(301, 199, 24, 5);
   for (double angle : {30.0, -77.7, 135.0, 90.0}) {
-    TQVPlaneBuffer fast, ref;
-    ASSERT_TRUE(QVNearestRotatePlane(src.Plane(), angle, kBackground, fast, 3));
+    TQVPlaneBuffer ref;
     ASSERT_TRUE(QVRefNearestRotate(src.Plane(), angle, kBackground, ref));
-    EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << angle;
+    ForEachSimdTier([&](TQVSimdTier) {
+      TQVPlaneBuffer fast;
+      ASSERT_TRUE(QVNearestRotatePlane(src.Plane(), angle, kBackground, fast, 3));
+      EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << angle;
+    });
   }
 }
 
@@ -241,12 +256,15 @@ TEST(RotateShear, FastEqualsReference) {
       for (const TSize& size : kSizes) {
         const TQVPlaneBuffer src = NoisePlane(size.w, size.h, bpp, 3 * size.w + size.h);
         for (double angle : kAngles) {
-          TQVPlaneBuffer fast, ref;
-          ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, antialias, kBackground, fast));
+          TQVPlaneBuffer ref;
           ASSERT_TRUE(QVRefShearRotate(src.Plane(), angle, antialias, kBackground, ref));
-          EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
-              << bpp << " bpp " << size.w << "x" << size.h << " at " << angle
-              << (antialias ? " mixed" : " moved");
+          ForEachSimdTier([&](TQVSimdTier) {
+            TQVPlaneBuffer fast;
+            ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, antialias, kBackground, fast));
+            EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+                << bpp << " bpp " << size.w << "x" << size.h << " at " << angle
+                << (antialias ? " mixed" : " moved");
+          });
         }
       }
     }
@@ -259,11 +277,14 @@ TEST(RotateShear, LargeImageOnThreadsEqualsReference) {
     const TQVPlaneBuffer src = NoisePlane(1117, 263, bpp, 9);
     for (bool antialias : {true, false}) {
       for (double angle : {30.0, -12.5, 44.999, 100.0, -170.0}) {
-        TQVPlaneBuffer fast, ref;
-        ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, antialias, kBackground, fast, 2));
+        TQVPlaneBuffer ref;
         ASSERT_TRUE(QVRefShearRotate(src.Plane(), angle, antialias, kBackground, ref));
-        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
-            << bpp << " bpp at " << angle << (antialias ? " mixed" : " moved");
+        ForEachSimdTier([&](TQVSimdTier) {
+          TQVPlaneBuffer fast;
+          ASSERT_TRUE(QVShearRotatePlane(src.Plane(), angle, antialias, kBackground, fast, 2));
+          EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+              << bpp << " bpp at " << angle << (antialias ? " mixed" : " moved");
+        });
       }
     }
   }
@@ -275,13 +296,15 @@ TEST(RotateShear, VectorMixingEqualsPlainForEveryWeight) {
   for (uint8_t& v : in) v = static_cast<uint8_t>(rng());
   // Extremes of the bytes next to each other so that the clamp is reached both ways.
   in[10] = 255, in[13] = 0, in[20] = 0, in[23] = 255;
-  for (int32_t channels : {1, 3}) {
-    for (int32_t a = -2048; a <= 2048; a += 1) {
-      QVShearMixBytes(in.data() + 3, fast.data(), 197, channels, a);
-      QVShearMixBytesPlain(in.data() + 3, plain.data(), 197, channels, a);
-      ASSERT_EQ(fast, plain) << "A " << a << ", channels " << channels;
+  ForEachSimdTier([&](TQVSimdTier) {
+    for (int32_t channels : {1, 3}) {
+      for (int32_t a = -2048; a <= 2048; a += 1) {
+        QVShearMixBytes(in.data() + 3, fast.data(), 197, channels, a);
+        QVShearMixBytesPlain(in.data() + 3, plain.data(), 197, channels, a);
+        ASSERT_EQ(fast, plain) << "A " << a << ", channels " << channels;
+      }
     }
-  }
+  });
   // Two rows with a weight per byte: every weight against every difference of bytes.
   std::vector<uint8_t> prev(4097 * 8), cur(4097 * 8);
   std::vector<int16_t> weight8(4097 * 8);
@@ -291,11 +314,14 @@ TEST(RotateShear, VectorMixingEqualsPlainForEveryWeight) {
     if (i % 8 < 2) prev[i] = static_cast<uint8_t>(255 - cur[i]);
     weight8[i] = static_cast<int16_t>(8 * (static_cast<int32_t>(i / 8) - 2048));
   }
-  std::vector<uint8_t> rowsFast(prev.size()), rowsPlain(prev.size());
+  std::vector<uint8_t> rowsPlain(prev.size());
   // An odd length leaves a tail for the scalar end of the vector loop.
-  QVShearMixRows(prev.data(), cur.data(), weight8.data(), rowsFast.data(), prev.size() - 5);
   QVShearMixRowsPlain(prev.data(), cur.data(), weight8.data(), rowsPlain.data(), prev.size() - 5);
-  EXPECT_EQ(rowsFast, rowsPlain);
+  ForEachSimdTier([&](TQVSimdTier) {
+    std::vector<uint8_t> rowsFast(prev.size());
+    QVShearMixRows(prev.data(), cur.data(), weight8.data(), rowsFast.data(), prev.size() - 5);
+    EXPECT_EQ(rowsFast, rowsPlain);
+  });
   EXPECT_EQ(QVShearMix(0, 255, -2048), 255);   // extrapolated beyond 255, clamped
   EXPECT_EQ(QVShearMix(255, 0, -2048), 0);     // and below 0
   EXPECT_EQ(QVShearMix(10, 20, 2048), 15);     // halfway, halves rounded up
@@ -325,14 +351,18 @@ TEST(RotateQuality, FastEqualsReference) {
       for (const TSize& size : kSizes) {
         const TQVPlaneBuffer src = NoisePlane(size.w, size.h, bpp, size.w + 5 * size.h);
         for (double angle : kAngles) {
-          TQVPlaneBuffer fast, ref;
-          const bool made = QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast);
-          EXPECT_EQ(made, QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
-          if (made) {
-            EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
-                << (mode == qvrBilinear ? "bilinear " : "bicubic ") << bpp << " bpp " << size.w
-                << "x" << size.h << " at " << angle;
-          }
+          TQVPlaneBuffer ref;
+          const bool madeRef = QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref);
+          ForEachSimdTier([&](TQVSimdTier) {
+            TQVPlaneBuffer fast;
+            const bool made = QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast);
+            EXPECT_EQ(made, madeRef);
+            if (made) {
+              EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+                  << (mode == qvrBilinear ? "bilinear " : "bicubic ") << bpp << " bpp " << size.w
+                  << "x" << size.h << " at " << angle;
+            }
+          });
         }
       }
     }
@@ -344,10 +374,13 @@ TEST(RotateQuality, LargeImageOnThreadsEqualsReference) {
     const TQVPlaneBuffer src = NoisePlane(257, 181, bpp, 21);
     for (TQVAntialiasMode mode : {qvrBilinear, qvrBicubic}) {
       for (double angle : {30.0, -61.0, 1e-3, 179.5}) {
-        TQVPlaneBuffer fast, ref;
-        ASSERT_TRUE(QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast, 2));
+        TQVPlaneBuffer ref;
         ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
-        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << bpp << " bpp at " << angle;
+        ForEachSimdTier([&](TQVSimdTier) {
+          TQVPlaneBuffer fast;
+          ASSERT_TRUE(QVQualityRotatePlane(src.Plane(), angle, kBackground, mode, fast, 2));
+          EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "") << bpp << " bpp at " << angle;
+        });
       }
     }
   }
@@ -370,11 +403,14 @@ TEST(RotateQuality, RowLayoutsGiveTheSameResult) {
     const TQVPlane plane{rows, 211, 173, 24};
     for (TQVAntialiasMode mode : {qvrBilinear, qvrBicubic}) {
       for (double angle : {30.0, -61.0, 100.0}) {
-        TQVPlaneBuffer fast, ref;
-        ASSERT_TRUE(QVQualityRotatePlane(plane, angle, kBackground, mode, fast));
+        TQVPlaneBuffer ref;
         ASSERT_TRUE(QVRefQualityRotate(src.Plane(), angle, kBackground, mode, ref));
-        EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
-            << (rows == bottomUp.data() ? "bottom-up " : "scattered ") << angle;
+        ForEachSimdTier([&](TQVSimdTier) {
+          TQVPlaneBuffer fast;
+          ASSERT_TRUE(QVQualityRotatePlane(plane, angle, kBackground, mode, fast));
+          EXPECT_EQ(PlaneDifference(fast.Plane(), ref.Plane()), "")
+              << (rows == bottomUp.data() ? "bottom-up " : "scattered ") << angle;
+        });
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "raster/convert.h"
 #include "raster/stream_copy.h"
 #include "tests/raster/raster_test_util.h"
+#include "tests/support/simd_tiers.h"
 
 using namespace rastertest;
 
@@ -39,16 +40,19 @@ TEST(ConvertRowVector, EqualsPlainLoopsForEveryWidthAndWeights) {
       context.redCoef = w.r;
       context.greenCoef = w.g;
       context.blueCoef = w.b;
-      for (int32_t width = 1; width <= 70; ++width) {
-        // The row sits at the very end of its buffer: reads past it would be caught by the
-        // sanitizer build.
-        const std::vector<uint8_t> in = Noise(static_cast<size_t>(width) * inBytes, static_cast<uint32_t>(width));
-        std::vector<uint8_t> plain(static_cast<size_t>(width) * outBytes + 8, 0xA5), fast(plain);
-        QVConvertRowPlain(pair.from, pair.to, in.data(), plain.data(), width, context);
-        QVConvertRow(pair.from, pair.to, in.data(), fast.data(), width, context);
-        ASSERT_EQ(plain, fast) << pair.from << "->" << pair.to << " width " << width << " weights " << w.r
-                               << "," << w.g << "," << w.b;
-      }
+      qvtest::ForEachSimdTier([&](TQVSimdTier) {
+        for (int32_t width = 1; width <= 70; ++width) {
+          // The row sits at the very end of its buffer: reads past it would be caught by the
+          // sanitizer build.
+          const std::vector<uint8_t> in =
+              Noise(static_cast<size_t>(width) * inBytes, static_cast<uint32_t>(width));
+          std::vector<uint8_t> plain(static_cast<size_t>(width) * outBytes + 8, 0xA5), fast(plain);
+          QVConvertRowPlain(pair.from, pair.to, in.data(), plain.data(), width, context);
+          QVConvertRow(pair.from, pair.to, in.data(), fast.data(), width, context);
+          ASSERT_EQ(plain, fast) << pair.from << "->" << pair.to << " width " << width
+                                 << " weights " << w.r << "," << w.g << "," << w.b;
+        }
+      });
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
 #include "raster/render_rows.h"
+#include "tests/support/simd_tiers.h"
 
 namespace {
 
@@ -99,15 +100,20 @@ TEST(Render, MatchesThePixelByPixelDefinition) {
     src.AlphaChannel()->SetFull(false);
     for (const Geometry& g : geometries) {
       for (const Mode& m : modes) {
-        TQVBitmap dst(40, 30, qv24RGB), expect(40, 30, qv24RGB);
-        Randomize(dst, 5);
+        TQVBitmap expect(40, 30, qv24RGB);
         Randomize(expect, 5);
-        src.RenderToTQVBitmapEx(&dst, g.xDst, g.yDst, g.dxDst, g.dyDst, g.xSrc, g.ySrc, g.dxSrc, g.dySrc,
-                                m.alpha, m.transparency, rfNone, qvlNormal, m.opacity);
         ReferenceDraw(src, expect, g, m.alpha, m.transparency, m.opacity);
-        ASSERT_EQ(Snapshot(dst), Snapshot(expect))
-            << "format " << int(format) << " geometry " << g.xDst << "," << g.yDst << " " << g.dxDst << "x" << g.dyDst
-            << " alpha " << m.alpha << " T " << m.transparency << " O " << m.opacity;
+        // The blending loops have an AVX2 road.
+        qvtest::ForEachSimdTier([&](TQVSimdTier) {
+          TQVBitmap dst(40, 30, qv24RGB);
+          Randomize(dst, 5);
+          src.RenderToTQVBitmapEx(&dst, g.xDst, g.yDst, g.dxDst, g.dyDst, g.xSrc, g.ySrc, g.dxSrc,
+                                  g.dySrc, m.alpha, m.transparency, rfNone, qvlNormal, m.opacity);
+          ASSERT_EQ(Snapshot(dst), Snapshot(expect))
+              << "format " << int(format) << " geometry " << g.xDst << "," << g.yDst << " "
+              << g.dxDst << "x" << g.dyDst << " alpha " << m.alpha << " T " << m.transparency
+              << " O " << m.opacity;
+        });
       }
     }
   }
