@@ -46,10 +46,14 @@ QV_AVX512 inline __m256i ByteSelect(int k) {
 }
 
 // Byte `k` of both 64-bit lanes of every 128-bit lane, zero-extended to 64 bits.
+// (Built from 64-bit halves: GCC 12 warns of an uninitialised value inside its own
+// 128-bit broadcast.)
 QV_AVX512 inline __m512i QuadSelect(int k) {
-  const char z = -1;
-  const char b = static_cast<char>(k);
-  return _mm512_broadcast_i32x4(_mm_setr_epi8(b, z, z, z, z, z, z, z, b + 8, z, z, z, z, z, z, z));
+  const auto half = [](int byte) {
+    return static_cast<long long>(~uint64_t{0xFF} | static_cast<uint64_t>(byte & 0xFF));
+  };
+  const long long low = half(k), high = half(k + 8);
+  return _mm512_set4_epi64(high, low, high, low);
 }
 
 }  // namespace
