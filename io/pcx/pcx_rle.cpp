@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -186,9 +188,9 @@ int64_t PcxDecodeRle(const uint8_t* src, int64_t srcLen, uint8_t* out, int64_t n
                      int64_t& produced) {
   int64_t i = 0, o = FlushRun(out, 0, n, run);
 #if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                              __builtin_cpu_supports("popcnt");
-  if (hasAvx2 && run.count == 0) DecodeBlocks(src, srcLen, out, n, i, o);
+  static const bool hasBitOps = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  if (QVSimdAllows(TQVSimdTier::Avx2) && hasBitOps && run.count == 0)
+    DecodeBlocks(src, srcLen, out, n, i, o);
 #endif
   int64_t rest = 0;
   i += PcxDecodeRlePlain(src + i, srcLen - i, out + o, n - o, run, rest);

@@ -1,5 +1,7 @@
 #include "io/pcx/pcx_rows.h"
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -78,8 +80,8 @@ __attribute__((target("avx2"))) int32_t PlanesToBGRVector(const uint8_t* red, co
 
 void PcxPlanesToBGR(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* out,
                     int32_t width) {
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  const int32_t done = hasAvx2 ? PlanesToBGRVector(red, green, blue, out, width) : 0;
+  const int32_t done =
+      QVSimdAllows(TQVSimdTier::Avx2) ? PlanesToBGRVector(red, green, blue, out, width) : 0;
   PcxPlanesToBGRPlain(red + done, green + done, blue + done, out + 3 * int64_t{done}, width - done);
 }
 

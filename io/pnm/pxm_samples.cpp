@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -18,14 +20,6 @@ std::vector<uint16_t> PxmLevels16(int32_t maxValue) {
   for (int64_t s = 0; s <= maxValue; ++s)
     levels[static_cast<size_t>(s)] = static_cast<uint16_t>(s * 65535 / maxValue);
   return levels;
-}
-
-void PxmRGBToBGRPlain(const uint8_t* in, uint8_t* out, int64_t pixels) {
-  for (int64_t i = 0; i < pixels; ++i) {
-    out[3 * i] = in[3 * i + 2];
-    out[3 * i + 1] = in[3 * i + 1];
-    out[3 * i + 2] = in[3 * i];
-  }
 }
 
 void PxmMapSamples8(uint8_t* samples, int64_t count, const std::vector<uint8_t>& levels) {
@@ -61,27 +55,6 @@ namespace {
 
 #define QV_AVX2 __attribute__((target("avx2")))
 
-// Ten pixels a step: each 128-bit half holds five whole pixels (15 bytes) and one spare
-// byte, which the next store overwrites.
-QV_AVX2 int64_t RGBToBGRVector(const uint8_t* in, uint8_t* out, int64_t pixels) {
-  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15, 2, 1,
-                                        0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  int64_t i = 0;
-  // 31 bytes are read and written from 3i: the step stays whole while 3i + 31 <= 3 pixels.
-  for (; 3 * i + 31 <= 3 * pixels; i += 10) {
-    const uint8_t* p = in + 3 * i;
-    const __m256i v = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 15)), 1),
-        swap);
-    uint8_t* o = out + 3 * i;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 15), _mm256_extracti128_si256(v, 1));
-  }
-  return i;
-}
-
 // Thirty-two samples a step: byte swap, then s div 257 as (s * 65281) >> 24, exact for
 // every 16-bit s (that is Trunc(s / 65535 * 255)).
 QV_AVX2 int64_t Samples16To8Vector(const uint8_t* in, uint8_t* out, int64_t count) {
@@ -102,29 +75,16 @@ QV_AVX2 int64_t Samples16To8Vector(const uint8_t* in, uint8_t* out, int64_t coun
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
-
-void PxmRGBToBGR(const uint8_t* in, uint8_t* out, int64_t pixels) {
-  const int64_t done = HasAvx2() ? RGBToBGRVector(in, out, pixels) : 0;
-  PxmRGBToBGRPlain(in + 3 * done, out + 3 * done, pixels - done);
-}
 
 void PxmSamples16To8(const uint8_t* in, uint8_t* out, int64_t count, int32_t maxValue,
                      const std::vector<uint8_t>& levels) {
-  const int64_t done = maxValue == 65535 && HasAvx2() ? Samples16To8Vector(in, out, count) : 0;
+  const int64_t done =
+      maxValue == 65535 && QVSimdAllows(TQVSimdTier::Avx2) ? Samples16To8Vector(in, out, count) : 0;
   PxmSamples16To8Plain(in + 2 * done, out + done, count - done, levels);
 }
 
 #else
-
-void PxmRGBToBGR(const uint8_t* in, uint8_t* out, int64_t pixels) {
-  PxmRGBToBGRPlain(in, out, pixels);
-}
 
 void PxmSamples16To8(const uint8_t* in, uint8_t* out, int64_t count, int32_t,
                      const std::vector<uint8_t>& levels) {

@@ -11,10 +11,6 @@
 std::vector<uint8_t> PxmLevels8(int32_t maxValue);
 std::vector<uint16_t> PxmLevels16(int32_t maxValue);
 
-// pixels R, G, B triples to B, G, R (in and out do not overlap).
-void PxmRGBToBGR(const uint8_t* in, uint8_t* out, int64_t pixels);
-void PxmRGBToBGRPlain(const uint8_t* in, uint8_t* out, int64_t pixels);
-
 // count 8-bit samples through the levels of maxValue, in place.
 void PxmMapSamples8(uint8_t* samples, int64_t count, const std::vector<uint8_t>& levels);
 

@@ -15,6 +15,7 @@
 #include "io/read_buffer.h"
 #include "io/reader_guard.h"
 #include "raster/convert.h"
+#include "raster/rgb_rows.h"
 #include "raster/settings.h"
 
 namespace {
@@ -275,7 +276,7 @@ void TPxmReader::ConvertRow(const uint8_t* in, uint8_t* row, int channels) {
     levels = scratch_.data();
   }
   if (channels == 3)
-    PxmRGBToBGR(levels, row, width_);
+    QVRGBToBGRRow(levels, row, width_);
   else
     QVConvertRow(qv8g, qv24RGB, levels, row, width_, TQVConvertContext{});
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "raster/simd_tier.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -50,8 +52,7 @@ __attribute__((target("avx2"))) int32_t SplitBGRAVector(const uint8_t* src, int3
 void SplitBGRA(const uint8_t* src, int32_t n, uint8_t* bgr, uint8_t* alpha) {
   int32_t done = 0;
 #if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  if (hasAvx2) done = SplitBGRAVector(src, n, bgr, alpha);
+  if (QVSimdAllows(TQVSimdTier::Avx2)) done = SplitBGRAVector(src, n, bgr, alpha);
 #endif
   TgaSplitBGRAPlain(src + 4 * int64_t{done}, n - done, bgr + 3 * int64_t{done},
                     alpha ? alpha + done : nullptr);

@@ -5,6 +5,7 @@
 
 #include "raster/color_cmyk.h"
 #include "raster/convert.h"
+#include "raster/rgb_rows.h"
 
 namespace {
 
@@ -91,9 +92,9 @@ void RGBRow(const TTIFFConvert& c, const uint8_t* s, int32_t width, uint8_t* dst
     return;
   }
   if (n == 3) {
-    TIFFRGBToBGR(s, dst, width);
+    QVRGBToBGRRow(s, dst, width);
   } else if (n == 4) {
-    TIFFRGBAToBGR(s, dst, nullptr, width);
+    QVRGBAToBGRRow(s, dst, nullptr, width);
   } else {
     for (int32_t x = 0; x < width; ++x) {
       const uint8_t* p = s + int64_t{x} * n;
@@ -199,7 +200,7 @@ void TIFFConvertRow(const TTIFFConvert& c, const uint8_t* samples, int32_t width
   // Four 8-bit RGB samples with alpha: one pass for colour and mask.
   if (c.Colour == TTIFFColour::RGB && !c.Wide && c.Samples == 4 && c.AlphaIndex == 3 &&
       alpha != nullptr && !c.Premultiplied) {
-    TIFFRGBAToBGR(samples, dst, alpha, width);
+    QVRGBAToBGRRow(samples, dst, alpha, width);
     return;
   }
   switch (c.Colour) {
@@ -229,28 +230,6 @@ void TIFFConvertRow(const TTIFFConvert& c, const uint8_t* samples, int32_t width
   AlphaRow(c, samples, width, alpha);
   if (c.Premultiplied && (c.Format == qv24RGB || c.Format == qv8g))
     UndoPremultiplied(dst, c.Format == qv24RGB ? 3 : 1, alpha, width);
-}
-
-void TIFFRGBToBGRPlain(const uint8_t* in, uint8_t* out, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = in + 3 * int64_t{x};
-    uint8_t* o = out + 3 * int64_t{x};
-    const uint8_t r = p[0], g = p[1], b = p[2];
-    o[0] = b;
-    o[1] = g;
-    o[2] = r;
-  }
-}
-
-void TIFFRGBAToBGRPlain(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = in + 4 * int64_t{x};
-    uint8_t* o = out + 3 * int64_t{x};
-    o[0] = p[2];
-    o[1] = p[1];
-    o[2] = p[0];
-    if (alpha != nullptr) alpha[x] = p[3];
-  }
 }
 
 void TIFFCopyBits(const uint8_t* src, int32_t width, uint8_t* dst, int64_t dstBit, bool invert) {

@@ -30,13 +30,6 @@ struct TTIFFConvert {
 void TIFFConvertRow(const TTIFFConvert& c, const uint8_t* samples, int32_t width, uint8_t* dst,
                     uint8_t* alpha);
 
-// RGB bytes to blue, green, red (the plain loop and the one used, which may be vector code).
-void TIFFRGBToBGRPlain(const uint8_t* in, uint8_t* out, int32_t width);
-void TIFFRGBToBGR(const uint8_t* in, uint8_t* out, int32_t width);
-// RGBA bytes to blue, green, red and the alpha bytes (alpha may be nullptr).
-void TIFFRGBAToBGRPlain(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width);
-void TIFFRGBAToBGR(const uint8_t* in, uint8_t* out, uint8_t* alpha, int32_t width);
-
 // Copies width packed pixels from src (starting at its first bit) to dst starting at bit
 // dstBit, inverting them when asked. Bits of dst outside the run are kept.
 void TIFFCopyBits(const uint8_t* src, int32_t width, uint8_t* dst, int64_t dstBit, bool invert);

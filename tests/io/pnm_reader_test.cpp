@@ -10,6 +10,7 @@
 #include "io/pnm/pxm_tokens.h"
 #include "io/reader_guard.h"
 #include "tests/io/simple_formats_support.h"
+#include "raster/rgb_rows.h"
 
 namespace {
 
@@ -241,8 +242,8 @@ TEST(PxmSamples, VectorPathsEqualThePlainLoops) {
   for (int64_t pixels = 0; pixels <= 100; ++pixels) {
     std::fill(a.begin(), a.end(), 0xAA);
     std::fill(b.begin(), b.end(), 0xAA);
-    PxmRGBToBGR(in.data(), a.data(), pixels);
-    PxmRGBToBGRPlain(in.data(), b.data(), pixels);
+    QVRGBToBGRRow(in.data(), a.data(), pixels);
+    QVRGBToBGRRowPlain(in.data(), b.data(), pixels);
     ASSERT_EQ(a, b) << pixels;
   }
   // Every 16-bit sample of a map with maximum 65535, and row lengths around the step.

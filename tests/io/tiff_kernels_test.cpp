@@ -7,6 +7,7 @@
 
 #include "io/tiff/tiff_convert.h"
 #include "io/tiff/tiff_samples.h"
+#include "raster/rgb_rows.h"
 
 TEST(TiffKernels, PredictorAndChannelSwapsEqualThePlainLoops) {
   std::mt19937 rng(7);
@@ -25,11 +26,11 @@ TEST(TiffKernels, PredictorAndChannelSwapsEqualThePlainLoops) {
     for (uint8_t& b : rgb) b = static_cast<uint8_t>(rng());
     std::vector<uint8_t> a(static_cast<size_t>(width) * 3), b(a.size()),
         alphaA(static_cast<size_t>(width)), alphaB(alphaA.size());
-    TIFFRGBToBGR(rgb.data(), a.data(), width);
-    TIFFRGBToBGRPlain(rgb.data(), b.data(), width);
+    QVRGBToBGRRow(rgb.data(), a.data(), width);
+    QVRGBToBGRRowPlain(rgb.data(), b.data(), width);
     ASSERT_EQ(a, b) << "RGB, width " << width;
-    TIFFRGBAToBGR(rgb.data(), a.data(), alphaA.data(), width);
-    TIFFRGBAToBGRPlain(rgb.data(), b.data(), alphaB.data(), width);
+    QVRGBAToBGRRow(rgb.data(), a.data(), alphaA.data(), width);
+    QVRGBAToBGRRowPlain(rgb.data(), b.data(), alphaB.data(), width);
     ASSERT_EQ(a, b) << "RGBA, width " << width;
     ASSERT_EQ(alphaA, alphaB) << "RGBA alpha, width " << width;
   }
