@@ -42,21 +42,30 @@ int64_t Blocks24(int64_t pixels) {
   return pixels >= 10 ? ((pixels - 10) / 8 + 1) * 8 : 0;
 }
 
+// Eight 3-byte pixels (and four bytes beyond), in two 12-byte lanes of 16.
+QV_AVX2 inline __m256i LoadPixels8(const uint8_t* p) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+}
+
 QV_AVX2 int64_t RGBToBGR8(const uint8_t* in, uint8_t* out, int64_t pixels) {
   const int64_t n = Blocks24(pixels);
   const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15, 2, 1,
                                         0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  if (n == 0) return 0;
+  // Each block is loaded before the one behind it is stored: in a row turned in place the
+  // stores overlap the next block's bytes, and a load waiting on them would stall.
+  __m256i v = LoadPixels8(in);
   for (int64_t x = 0; x < n; x += 8) {
-    const uint8_t* p = in + 3 * x;
-    const __m256i v = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i next = x + 8 < n ? LoadPixels8(in + 3 * (x + 8)) : v;
     const __m256i s = _mm256_shuffle_epi8(v, swap);
     uint8_t* o = out + 3 * x;
     // The second store overwrites the four spare bytes of the first (with the bytes read
     // there, so a row turned in place stays whole).
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(s, 1));
+    v = next;
   }
   return n;
 }

@@ -135,14 +135,48 @@ struct TTIFFRowLayout {
       c.Progress.Report(static_cast<int32_t>(Trunc(rowsDone * c.Progress.per1)));
   }
 
-  // Decodes rowsNeeded stored rows of one strip or tile and hands each to put(row, index).
+  // Rows of the codecs that decode a row at a time may go straight into the bitmap.
+  bool RowByRowCodec() const {
+    return unitRows == 1 && (c.Compression == 1 || c.Compression == 5 || c.Compression == 32773);
+  }
+
+  // Decodes the rows of a strip or tile whose first pixel is (x, y) into the bitmap's rows
+  // and finishes them there, while each is still in the cache. Rows that do not fit go
+  // through the sink.
+  bool DecodeDirect(TTIFFChunkReader& r, TTIFFRowSink& sinkRows, int32_t pixels, int32_t x,
+                    int32_t y, int32_t rowsNeeded) {
+    for (int32_t k = 0; k < rowsNeeded; ++k) {
+      uint8_t* row = sinkRows.DirectRow(pixels, x, y + k);
+      uint8_t* out = row != nullptr ? row : r.batch.data();
+      const int32_t got = r.ended || !r.source ? 0 : r.source->ReadRows(out, 1);
+      if (r.source && r.source->Failed()) {
+        c.Progress.Fail(r.source->Error);
+        return false;
+      }
+      if (got < 1) {
+        r.ended = true;
+        std::fill(out, out + r.rowBytes, r.blank);
+      }
+      if (row != nullptr)
+        sinkRows.FinishDirectRow(row, pixels);
+      else
+        sinkRows.PutRow(out, pixels, x, y + k);
+    }
+    return true;
+  }
+
+  // Decodes rowsNeeded stored rows of one strip or tile and hands each to put(row, index);
+  // with direct, rows of image pixel (x, y) onwards may go straight into its bitmap.
   template <class Put>
   bool DecodeChunk(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
                    const std::vector<int64_t>& counts, size_t index, int32_t pixels,
-                   int32_t storedRows, int32_t rowsNeeded, Put put) {
+                   int32_t storedRows, int32_t rowsNeeded, Put put,
+                   TTIFFRowSink* direct = nullptr, int32_t x = 0, int32_t y = 0) {
     const int32_t batchRows = BatchRows(RowBytes(pixels, c.SamplesPerPixel), rowsNeeded);
     Open(r, offsets, counts, index, pixels, storedRows, c.SamplesPerPixel, batchRows);
     if (r.source && r.source->RowsInPlace()) return true;
+    if (direct != nullptr && direct->TakesDirectRows() && RowByRowCodec())
+      return DecodeDirect(r, *direct, pixels, x, y, rowsNeeded);
     std::string error;
     for (int32_t done = 0; done < rowsNeeded;) {
       const int32_t n = std::min(batchRows, rowsNeeded - done);
@@ -180,7 +214,8 @@ struct TTIFFRowLayout {
       }
       const bool ok = DecodeChunk(
           reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored, stored,
-          [&](uint8_t* row, int32_t r) { Put(sinkRows, row, width, 0, y0 + r * unitRows); });
+          [&](uint8_t* row, int32_t r) { Put(sinkRows, row, width, 0, y0 + r * unitRows); },
+          &sinkRows, 0, y0);
       if (!ok) return;
       Report(y0 + imageRows);
     }
@@ -210,7 +245,8 @@ struct TTIFFRowLayout {
           DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw),
                       stored, needed, [&](uint8_t* row, int32_t r) {
                         Put(sinkRows, row, static_cast<int32_t>(tw), x, y + r * unitRows);
-                      });
+                      },
+                      &sinkRows, x, y);
       if (!ok || only >= 0) return;
       Report(static_cast<int32_t>(std::min<int64_t>(height, (t / across + 1) * tl)));
     }

@@ -10,6 +10,21 @@ template <bool kReversed>
 size_t DecodeRow(const uint8_t* src, size_t size, size_t& pos, uint8_t* dest, size_t n) {
   auto byteAt = [src](size_t i) { return kReversed ? kTIFFReversedBits[src[i]] : src[i]; };
   size_t p = pos, out = 0;
+  if constexpr (!kReversed) {
+    // While a whole run of either kind fits the row and the data, copy or fill a fixed 128
+    // bytes (the bytes past the run are written over by what follows).
+    while (out + 128 <= n && p + 129 <= size) {
+      const int8_t h = static_cast<int8_t>(src[p++]);
+      if (h >= 0) {
+        std::memcpy(dest + out, src + p, 128);
+        out += static_cast<size_t>(h) + 1;
+        p += static_cast<size_t>(h) + 1;
+      } else if (h != -128) {
+        std::memset(dest + out, src[p++], 128);
+        out += static_cast<size_t>(1 - h);
+      }
+    }
+  }
   while (out < n && p < size) {
     const int8_t h = static_cast<int8_t>(byteAt(p++));
     if (h >= 0) {

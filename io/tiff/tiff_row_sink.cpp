@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/tiff/tiff_samples.h"
+#include "raster/rgb_rows.h"
 
 TTIFFRowSink::TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask* alpha,
                            int32_t width, int32_t height)
@@ -16,6 +17,23 @@ TTIFFRowSink::TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask
       for (int i = 0; i < 128; ++i) levels_[i] = static_cast<uint8_t>(i);
   }
   planeScratch_.resize(static_cast<size_t>(std::max(spec.PlanesUsed, 1)));
+  const TTIFFConvert& c = spec.Convert;
+  const bool plainSamples = spec.BitsPerSample == 8 && !spec.Packed1 && !spec.YCbCr && !c.Wide &&
+                            !c.Signed && !c.Invert && c.AlphaIndex < 0;
+  direct_ = plainSamples &&
+            ((c.Colour == TTIFFColour::RGB && c.Samples == 3 && c.Format == qv24RGB) ||
+             (c.Colour == TTIFFColour::Grey && c.Samples == 1 && c.Format == qv8g));
+}
+
+uint8_t* TTIFFRowSink::DirectRow(int32_t pixels, int32_t x, int32_t y) {
+  if (!direct_ || x < 0 || y < 0 || y >= height_ || pixels > width_ - x) return nullptr;
+  return static_cast<uint8_t*>(bitmap_.Scanline(y)) + int64_t{x} * bytesPerPixel_;
+}
+
+void TTIFFRowSink::FinishDirectRow(uint8_t* row, int32_t pixels) {
+  if (spec_.Predictor) TIFFUndoPredictor8(row, pixels, spec_.Samples);
+  // Files store red first, bitmaps blue first.
+  if (spec_.Convert.Colour == TTIFFColour::RGB) QVRGBToBGRRow(row, row, pixels);
 }
 
 const uint8_t* TTIFFRowSink::WholeSamples(uint8_t* row, int32_t pixels, int32_t samples,

@@ -36,6 +36,13 @@ class TTIFFRowSink {
   // One row of YCbCr blocks covering image rows y .. y + SubV - 1.
   void PutYCbCrRow(const uint8_t* blocks, int32_t pixels, int32_t x, int32_t y);
 
+  // Where a stored row of pixels pixels whose first pixel is (x, y) can be decoded straight
+  // into the bitmap, to be finished there by FinishDirectRow; nullptr when the row must go
+  // through PutRow (its samples change shape on the way, or it does not fit the row).
+  uint8_t* DirectRow(int32_t pixels, int32_t x, int32_t y);
+  bool TakesDirectRows() const { return direct_; }
+  void FinishDirectRow(uint8_t* row, int32_t pixels);
+
  private:
   // The row's samples as whole bytes or host-order words (in place or in scratch).
   const uint8_t* WholeSamples(uint8_t* row, int32_t pixels, int32_t samples,
@@ -47,6 +54,7 @@ class TTIFFRowSink {
   TQVMask* alpha_;
   int32_t width_, height_;
   int32_t bytesPerPixel_;
+  bool direct_ = false;  // 8-bit RGB or grey rows become bitmap rows in place
   uint8_t levels_[128] = {};
   std::vector<uint8_t> scratch_, assembled_;
   std::vector<std::vector<uint8_t>> planeScratch_;

@@ -29,6 +29,9 @@ TEST(TiffKernels, PredictorAndChannelSwapsEqualThePlainLoops) {
     QVRGBToBGRRow(rgb.data(), a.data(), width);
     QVRGBToBGRRowPlain(rgb.data(), b.data(), width);
     ASSERT_EQ(a, b) << "RGB, width " << width;
+    std::vector<uint8_t> inPlace(rgb.begin(), rgb.begin() + 3 * width);
+    QVRGBToBGRRow(inPlace.data(), inPlace.data(), width);
+    ASSERT_EQ(inPlace, b) << "RGB in place, width " << width;
     QVRGBAToBGRRow(rgb.data(), a.data(), alphaA.data(), width);
     QVRGBAToBGRRowPlain(rgb.data(), b.data(), alphaB.data(), width);
     ASSERT_EQ(a, b) << "RGBA, width " << width;
