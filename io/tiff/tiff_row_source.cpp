@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "io/adler32.h"
+#include "io/reader_guard.h"
 #include "io/tiff/tiff_bit_order.h"
 #include "io/tiff/tiff_fax.h"
 #include "io/tiff/tiff_packbits.h"
@@ -85,7 +87,9 @@ class TPackBitsSource : public TTIFFRowSource {
   int32_t fillOrder_;
 };
 
-// Deflate: zlib inflates straight into the rows asked for, as far as the strip goes.
+// Deflate: zlib inflates straight into the rows asked for, as far as the strip goes. The
+// check value at the stream's end is summed here over the rows while they are in the cache,
+// faster than zlib would.
 class TDeflateSource : public TTIFFRowSource {
  public:
   TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes) : rowBytes_(rowBytes) {
@@ -94,6 +98,8 @@ class TDeflateSource : public TTIFFRowSource {
     z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
     ok_ = inflateInit(&z_) == Z_OK;
     if (!ok_) Error = "TIFF: zlib cannot start";
+    if (ok_) inflateValidate(&z_, 0);
+    verify_ = QVReaderLimits().VerifyChecksums;
   }
   ~TDeflateSource() override {
     if (ok_) inflateEnd(&z_);
@@ -107,9 +113,14 @@ class TDeflateSource : public TTIFFRowSource {
       z_.avail_out = static_cast<uInt>(std::min<size_t>(want - done, UINT_MAX));
       const uInt before = z_.avail_out;
       const int rc = inflate(&z_, Z_NO_FLUSH);
+      if (verify_) check_ = QVAdler32(check_, out + done, before - z_.avail_out);
       done += before - z_.avail_out;
       if (rc == Z_STREAM_END) {
         ended_ = true;
+        // The stream ends with its check value, most significant byte first.
+        const uint8_t* t = z_.next_in - 4;
+        if (verify_ && (uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3]) != check_)
+          Error = "TIFF: Deflate data is damaged (incorrect data check)";
         break;
       }
       if (rc == Z_BUF_ERROR || (rc == Z_OK && before == z_.avail_out && z_.avail_in == 0)) {
@@ -132,7 +143,8 @@ class TDeflateSource : public TTIFFRowSource {
  private:
   z_stream z_;
   int64_t rowBytes_;
-  bool ok_ = false, ended_ = false;
+  bool ok_ = false, ended_ = false, verify_ = true;
+  uint32_t check_ = 1;
 };
 
 class TFaxSource : public TTIFFRowSource {

@@ -670,3 +670,25 @@ TEST(TiffReader, DeflateStripsWholeCutShortAndOverlong) {
     }
   }
 }
+
+TEST(TiffReader, DeflateStripWhoseCheckValueDisagreesFails) {
+  const int w = 21, h = 12;
+  const Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
+  Bytes badCheck = Deflate(rows);
+  badCheck.back() ^= 1;
+  // Stored (level 0) data with one sample changed: the blocks still inflate, only the check
+  // value tells.
+  Bytes stored(compressBound(rows.size()));
+  uLongf storedSize = stored.size();
+  ASSERT_EQ(compress2(stored.data(), &storedSize, rows.data(), rows.size(), 0), Z_OK);
+  stored.resize(storedSize);
+  stored[40] ^= 0x10;
+  for (const Bytes& data : {badCheck, stored}) {
+    TFile f;
+    f.pages.push_back(Page(w, h, 3, 8, 2, 8, {data}));
+    TRead r;
+    ReadTiff(f.Build(), r);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_NE(r.error.find("damaged"), std::string::npos) << r.error;
+  }
+}

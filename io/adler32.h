@@ -1,0 +1,10 @@
+// The Adler-32 check value that ends every zlib stream, computed 32 bytes at a time where the
+// processor allows, so that inflating with the check left to us costs less than zlib's own
+// byte-at-a-time sums. Gives zlib's adler32() values exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The check value of `size` more bytes after `adler` (1 for no bytes yet).
+uint32_t QVAdler32(uint32_t adler, const uint8_t* data, size_t size);
