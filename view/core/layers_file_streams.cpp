@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 
+#include "io/adler32.h"
 #include "io/reader_guard.h"
 #include "view/core/layers_file_format.h"
 
@@ -48,8 +50,10 @@ int64_t TStreamWindow::Seek(int64_t offset, TSeekOrigin origin) {
 TInflateStream::TInflateStream(TStream& source, int64_t length, std::string what)
     : source_(source), what_(std::move(what)), unread_(std::max<int64_t>(length, 0)) {
   if (inflateInit(&z_) != Z_OK) throw EQVException("zlib cannot be started");
-  // Fuzzing switches the check value off, so that mutated blocks reach the bitmap reader.
-  if (!QVReaderLimits().VerifyChecksums) inflateValidate(&z_, 0);
+  // The check value is summed here, several times faster than zlib's own loop. Fuzzing
+  // switches it off, so that mutated blocks reach the bitmap reader.
+  inflateValidate(&z_, 0);
+  verify_ = QVReaderLimits().VerifyChecksums;
   try {
     input_.resize(static_cast<size_t>(std::min<int64_t>(unread_, kChunk)));
   } catch (const std::bad_alloc&) {
@@ -71,6 +75,9 @@ bool TInflateStream::Refill() {
   const int64_t want = std::min<int64_t>(unread_, static_cast<int64_t>(input_.size()));
   const int64_t got = source_.Read(input_.data(), want);
   if (got <= 0) Fail("cannot be read");
+  // The check value may begin in the chunk before.
+  if (z_.next_in != nullptr && z_.next_in - input_.data() >= 4)
+    std::memcpy(lastBytes_, z_.next_in - 4, 4);
   unread_ -= got;
   z_.next_in = input_.data();
   z_.avail_in = static_cast<uInt>(got);
@@ -86,9 +93,11 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
     z_.next_out = out + done;
     z_.avail_out = chunk;
     const int ret = inflate(&z_, Z_NO_FLUSH);
+    if (verify_) check_ = QVAdler32(check_, out + done, chunk - z_.avail_out);
     done += chunk - z_.avail_out;
     if (ret == Z_STREAM_END) {
       ended_ = true;
+      if (verify_ && StoredCheck() != check_) Fail("is damaged: incorrect data check");
     } else if (ret == Z_BUF_ERROR) {
       // No progress without more input, and there is none.
       if (z_.avail_in == 0 && unread_ == 0) Fail("is cut short");
@@ -99,6 +108,17 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
   }
   produced_ += done;
   return done;
+}
+
+uint32_t TInflateStream::StoredCheck() const {
+  // The last four bytes zlib took, most significant first.
+  uint8_t bytes[8];
+  std::memcpy(bytes, lastBytes_, 4);
+  const size_t used = static_cast<size_t>(z_.next_in - input_.data());
+  const size_t fromInput = std::min<size_t>(used, 4);
+  std::memcpy(bytes + 4, z_.next_in - fromInput, fromInput);
+  const uint8_t* t = bytes + 4 + fromInput - 4;
+  return uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3];
 }
 
 int64_t TInflateStream::Seek(int64_t, TSeekOrigin) {

@@ -52,12 +52,16 @@ class TInflateStream : public TStream {
   [[noreturn]] void Fail(const std::string& why) const;
   // Refills the input from the source; false when the compressed bytes are used up.
   bool Refill();
+  // The check value that ended the stream.
+  uint32_t StoredCheck() const;
 
   TStream& source_;
   std::string what_;
   int64_t unread_;  // compressed bytes not yet taken from the source
   int64_t produced_ = 0;
-  bool ended_ = false;
+  bool ended_ = false, verify_ = true;
+  uint32_t check_ = 1;       // of the bytes inflated so far
+  uint8_t lastBytes_[4]{};   // the end of the chunk before the one in input_
   z_stream z_{};
   std::vector<uint8_t> input_;
 };

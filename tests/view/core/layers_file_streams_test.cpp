@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,38 @@ TEST(InflateStream, DamagedCutAndOverlongDataRaiseNamingTheBlock) {
     });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
+}
+
+TEST(InflateStream, CheckValueAcrossTwoInputChunksIsVerified) {
+  // Stored blocks of noise, sized so that the four check bytes straddle the end of the first
+  // 256 KB input chunk in each possible way; then the same with the check value damaged.
+  constexpr size_t kChunk = size_t{1} << 18;
+  std::set<size_t> straddles;
+  for (size_t n = kChunk - 64; straddles.size() < 3 && n < kChunk; ++n) {
+    const Bytes data = Sample(n);
+    uLongf size = compressBound(static_cast<uLong>(n));
+    Bytes packed(size);
+    ASSERT_EQ(compress2(packed.data(), &size, data.data(), static_cast<uLong>(n), 0), Z_OK);
+    packed.resize(size);
+    if (size <= kChunk || size >= kChunk + 4 || !straddles.insert(size).second) continue;
+    SCOPED_TRACE(size - kChunk);
+    for (bool damaged : {false, true}) {
+      Bytes block = packed;
+      if (damaged) block[block.size() - 4] ^= 1;
+      TMemoryStream source(block);
+      TInflateStream inflated(source, static_cast<int64_t>(block.size()), "layer 2");
+      const std::string message = MessageOf([&] {
+        EXPECT_EQ(ReadAll(inflated, 100000), data);
+        inflated.Finish();
+      });
+      if (damaged)
+        EXPECT_NE(message.find("layer 2 is damaged: incorrect data check"), std::string::npos)
+            << message;
+      else
+        EXPECT_EQ(message, "");
+    }
+  }
+  EXPECT_EQ(straddles.size(), 3u);
 }
 
 // A target that takes `room` bytes and refuses the rest, as a full disk does.
