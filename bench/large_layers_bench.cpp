@@ -16,7 +16,8 @@
 //                        into a file (the floor of saving); the load before it is not timed
 //
 // The files are named by QV_LARGE_JPEG (the image) and QV_LARGE_LYR (its layers file);
-// saves go to QV_LARGE_LYR with ".out" appended. Each benchmark runs once.
+// saves go to QV_LARGE_LYR with ".out" appended. Each benchmark runs once. Blocks of the
+// bitmaps are faulted in by the storage's helper thread unless QV_PREFAULT=0.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -32,6 +33,7 @@
 #include "platform/forms.h"
 #include "raster/bitmap.h"
 #include "raster/storage.h"
+#include "raster/storage_prefault.h"
 #include "raster/stream.h"
 #include "view/core/layer_stack.h"
 #include "view/core/layers_file_format.h"
@@ -206,6 +208,8 @@ void ZlibDeflate(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
+  // QV_PREFAULT=0 leaves fresh pages to fault in on the thread that writes them.
+  if (Env("QV_PREFAULT") == "0") QVSetPrefault(false);
   const struct {
     const char* name;
     void (*run)(benchmark::State&);

@@ -7,6 +7,7 @@
 
 #include "raster/settings.h"
 #include "raster/storage.h"
+#include "raster/storage_prefault.h"
 
 namespace {
 std::atomic<int64_t> gOneBlockLimit{-1};
@@ -47,11 +48,14 @@ void* QVSystemAlloc(size_t size) {
   // such pixel is a TLB miss. Large blocks ask for huge pages (a hint; failure is harmless).
   if (size >= kHugePageHintSize) madvise(block, size, MADV_HUGEPAGE);
 #endif
+  QVPrefaultStart(block, size);
   return block;
 }
 
 void QVSystemFree(void* block, size_t size) {
-  if (block) munmap(block, size);
+  if (!block) return;
+  if (size >= kQVPrefaultMinSize) QVPrefaultStop(block);
+  munmap(block, size);
 }
 
 void QVSetOneBlockLimit(int64_t bytes) { gOneBlockLimit = bytes; }
