@@ -162,3 +162,58 @@ TEST(LayersFileOnTheView, LayersInTemporaryFilesPaintTurnAndSaveAsLayersInMemory
 }
 
 }  // namespace
+
+namespace {
+
+// The shown view keeps its layers and its picture when memory runs out half-way through a
+// layers file: layer 0 of the file fits, its layer 1 cannot be allocated.
+TEST(LayersFileOnTheView, MemoryRunningOutHalfWayLeavesTheShownLayersAndPicture) {
+  TQVLayerStack stack;
+  std::unique_ptr<TQVBitmap> small(Coded(60, 40, 3, false));
+  stack.QVBitmap()->Assign(small.get());
+  stack.LayersAdd(Coded(500, 400, 4, true), false);
+  TMemoryStream file;
+  stack.LayersSaveToStream(&file, -1);
+
+  rastertest::SettingsGuard guard;
+  TForm form;
+  form.SetBounds(0, 0, 400, 300);
+  auto* view = new TQuorvexVect(&form);
+  view->BeginLoading();
+  view->SetBounds(0, 0, 400, 300);
+  view->Loaded();
+  view->SetLegacyBitmap(false);
+  form.Show();
+  std::unique_ptr<TQVBitmap> shownPicture(Coded(200, 150, 7, false));
+  view->QVBitmap()->Assign(shownPicture.get());
+  view->LayersAdd(Coded(30, 20, 8, true), false);
+  view->Fit();
+  const Bytes before = BackBuffer(*view);
+  ASSERT_FALSE(before.empty());
+
+  QVGlobalSettings().AutoFragmentBitmap = false;
+  QVGlobalSettings().AutoLocateOnDisk = false;
+  QVSetOneBlockLimit(100000);
+  TMemoryStream in(file.Data());
+  bool loaded = true;
+  try {
+    loaded = view->LayersLoadFromStream(&in);
+  } catch (const EQVException&) {
+    loaded = false;
+  }
+  QVSetOneBlockLimit(-1);
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(view->LayersCount(), 2);
+  EXPECT_EQ(view->GetLayer(0)->Bitmap->Width(), 200);
+  EXPECT_EQ(view->GetLayer(1)->Bitmap->Width(), 30);
+  TQVBitmap* shown = view->GetLayer(0)->Bitmap;
+  ASSERT_EQ(shown->PixelFormat(), shownPicture->PixelFormat());
+  for (int32_t y = 0; y < 150; ++y)
+    ASSERT_EQ(0, std::memcmp(shown->Scanline(y), shownPicture->Scanline(y),
+                             static_cast<size_t>(shownPicture->BitCount() / 8 * 200)))
+        << "row " << y;
+  view->Update();
+  EXPECT_TRUE(BackBuffer(*view) == before) << "the view paints what it showed";
+}
+
+}  // namespace
