@@ -6,7 +6,7 @@ open + load and OpenCV's imread (both on libtiff), side by side in one run, one 
 each, and prints the best wall and CPU times and the ratios (theirs / ours: above 1 means
 we are faster). On a shared machine the CPU times are the fair figures.
 
-Usage: bench/compare_tiff.py [build-dir] [repeat]   (defaults: build, 7)
+Usage: bench/compare_tiff.py [build-dir] [repeat] [rounds]   (defaults: build, 7, 3)
 Needs python3-opencv, python3-pil, python3-numpy and libtiff-tools (tiffcp).
 """
 import os
@@ -65,11 +65,11 @@ def main():
 
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     repeat = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     cv2.setNumThreads(1)
     write_files()
     env_dir = dict(os.environ, QV_BENCH_DIR=BENCH_DIR)
     os.environ.update(env_dir)
-    mine = ours_both(build, "BM_TiffFile", "bench_tiff")
 
     def pil(path):
         def load():
@@ -100,21 +100,39 @@ def main():
         return inflate
 
     rows = [(label, name) for label, name, _ in CASES] + [("Group 4 fax 5100x6600", "g4.tif")]
-    print(f"TIFF loads, best of {repeat}, wall / CPU ms; ratio = their CPU / our CPU")
+    # Rounds that take each tool through every case in turn, so that a machine whose speed
+    # drifts treats them alike; each figure is the best over all rounds. A tool's cases run
+    # together: on a virtual machine, memory another process has just given back can cost
+    # the next one extra faults for a while, which would fall on whoever runs next.
+    best = {}
+
+    def keep(key, both):
+        old = best.get(key)
+        best[key] = both if old is None else (min(old[0], both[0]), min(old[1], both[1]))
+
+    for _ in range(rounds):
+        mine = ours_both(build, "BM_TiffFile", "bench_tiff")
+        for _, name in rows:
+            keep(("ours", name), mine["BM_TiffFile/" + name.split(".")[0]])
+        for _, name in rows:
+            keep(("Pillow", name), best_of_both(pil(os.path.join(BENCH_DIR, name)), repeat))
+        for _, name in rows:
+            if name != "g4.tif":
+                keep(("OpenCV", name), best_of_both(cv(os.path.join(BENCH_DIR, name)), repeat))
+        keep(("zlib", "zip.tif"), best_of_both(zlib_strips(os.path.join(BENCH_DIR, "zip.tif")), repeat))
+
+    print(f"TIFF loads, best of {rounds} rounds x {repeat} runs, wall / CPU ms; "
+          "ratio = their CPU / our CPU")
     print(f"{'case':24} {'ours':>15} {'Pillow':>15} {'OpenCV':>15} {'vs Pillow':>10} {'vs OpenCV':>10}")
+    nan = (float("nan"), float("nan"))
     for label, name in rows:
-        path = os.path.join(BENCH_DIR, name)
-        key = "BM_TiffFile/" + name.split(".")[0]
-        our_wall, our_cpu = mine[key]
-        pil_wall, pil_cpu = best_of_both(pil(path), repeat)
-        if name == "g4.tif":
-            cv_wall = cv_cpu = float("nan")
-        else:
-            cv_wall, cv_cpu = best_of_both(cv(path), repeat)
+        our_wall, our_cpu = best[("ours", name)]
+        pil_wall, pil_cpu = best[("Pillow", name)]
+        cv_wall, cv_cpu = best.get(("OpenCV", name), nan)
         print(f"{label:24} {our_wall:7.1f}/{our_cpu:7.1f} {pil_wall:7.1f}/{pil_cpu:7.1f} "
               f"{cv_wall:7.1f}/{cv_cpu:7.1f} {pil_cpu / our_cpu:10.2f} {cv_cpu / our_cpu:10.2f}")
         if name == "zip.tif":
-            z_wall, z_cpu = best_of_both(zlib_strips(path), repeat)
+            z_wall, z_cpu = best[("zlib", name)]
             print(f"{'  zlib inflate alone':24} {'':15} {z_wall:7.1f}/{z_cpu:7.1f} (floor of a zlib "
                   f"reader: ours / zlib = {our_cpu / z_cpu:.2f})")
 
