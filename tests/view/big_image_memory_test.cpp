@@ -17,6 +17,7 @@
 #include "platform/forms.h"
 #include "raster/bitmap.h"
 #include "tests/support/test_support.h"
+#include "tests/view/shown_view.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -67,14 +68,8 @@ TEST(BigImageOnTheView, OpeningAndFittingAJpegHoldsTheDecodedImageOnce) {
   const std::string path = folder.Path() + "/big.jpg";
   WriteJpeg(path, width, height);
 
-  TForm form;
-  form.SetBounds(0, 0, 800, 600);
-  auto* view = new TQuorvexVect(&form);
-  view->BeginLoading();
-  view->SetBounds(0, 0, 800, 600);
-  view->Loaded();
-  view->SetLegacyBitmap(true);  // as the main window keeps it
-  form.Show();
+  qvtest::TShownView window(800, 600, true);
+  TQuorvexVect* view = window.view;
   Application->ProcessMessages();
 
   // The peak starts again from what is resident now.

@@ -18,6 +18,7 @@
 #include "tests/raster/raster_test_util.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
+#include "tests/view/shown_view.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -111,15 +112,8 @@ TShown ShowLayers(const Bytes& file, int64_t minFileSize) {
   rastertest::SettingsGuard guard;
   QVGlobalSettings().DefMinFileSize = minFileSize;
   TShown shown;
-  TForm form;
-  form.SetBounds(0, 0, 400, 300);
-  auto* view = new TQuorvexVect(&form);
-  view->BeginLoading();
-  view->SetBounds(0, 0, 400, 300);
-  view->Loaded();
-  // As after "Open Image" has read an image: the layers are kept in ordinary storage.
-  view->SetLegacyBitmap(false);
-  form.Show();
+  TShownView window(400, 300, false);
+  TQuorvexVect* view = window.view;
   TMemoryStream in(file);
   EXPECT_TRUE(view->LayersLoadFromStream(&in));
   shown.background = view->GetLayer(0)->Bitmap->Location();
@@ -176,14 +170,8 @@ TEST(LayersFileOnTheView, MemoryRunningOutHalfWayLeavesTheShownLayersAndPicture)
   stack.LayersSaveToStream(&file, -1);
 
   rastertest::SettingsGuard guard;
-  TForm form;
-  form.SetBounds(0, 0, 400, 300);
-  auto* view = new TQuorvexVect(&form);
-  view->BeginLoading();
-  view->SetBounds(0, 0, 400, 300);
-  view->Loaded();
-  view->SetLegacyBitmap(false);
-  form.Show();
+  TShownView window(400, 300, false);
+  TQuorvexVect* view = window.view;
   std::unique_ptr<TQVBitmap> shownPicture(Coded(200, 150, 7, false));
   view->QVBitmap()->Assign(shownPicture.get());
   view->LayersAdd(Coded(30, 20, 8, true), false);
