@@ -18,6 +18,13 @@ constexpr size_t kChunk = size_t{1} << 18;
 // as two bits).
 constexpr int64_t kMaxInflateRatio = 1032;
 
+// Moves the last of the `taken` bytes that end at `end` into the four-byte window `last`.
+void KeepLastBytes(uint8_t* last, const uint8_t* end, ptrdiff_t taken) {
+  const size_t n = static_cast<size_t>(std::clamp<ptrdiff_t>(taken, 0, 4));
+  std::memmove(last, last + n, 4 - n);
+  std::memcpy(last + 4 - n, end - n, n);
+}
+
 uInt ChunkOf(int64_t count) {
   return static_cast<uInt>(std::min<int64_t>(count, UINT_MAX / 2));
 }
@@ -72,12 +79,12 @@ void TInflateStream::Fail(const std::string& why) const {
 
 bool TInflateStream::Refill() {
   if (unread_ == 0) return false;
+  // The check value may begin in an earlier chunk (a source may give few bytes at a time):
+  // the last bytes taken are kept before the next chunk overwrites them.
+  if (z_.next_in != nullptr) KeepLastBytes(lastBytes_, z_.next_in, z_.next_in - input_.data());
   const int64_t want = std::min<int64_t>(unread_, static_cast<int64_t>(input_.size()));
   const int64_t got = source_.Read(input_.data(), want);
   if (got <= 0) Fail("cannot be read");
-  // The check value may begin in the chunk before.
-  if (z_.next_in != nullptr && z_.next_in - input_.data() >= 4)
-    std::memcpy(lastBytes_, z_.next_in - 4, 4);
   unread_ -= got;
   z_.next_in = input_.data();
   z_.avail_in = static_cast<uInt>(got);
@@ -112,12 +119,9 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
 
 uint32_t TInflateStream::StoredCheck() const {
   // The last four bytes zlib took, most significant first.
-  uint8_t bytes[8];
-  std::memcpy(bytes, lastBytes_, 4);
-  const size_t used = static_cast<size_t>(z_.next_in - input_.data());
-  const size_t fromInput = std::min<size_t>(used, 4);
-  std::memcpy(bytes + 4, z_.next_in - fromInput, fromInput);
-  const uint8_t* t = bytes + 4 + fromInput - 4;
+  uint8_t t[4];
+  std::memcpy(t, lastBytes_, 4);
+  KeepLastBytes(t, z_.next_in, z_.next_in - input_.data());
   return uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3];
 }
 

@@ -61,7 +61,7 @@ class TInflateStream : public TStream {
   int64_t produced_ = 0;
   bool ended_ = false, verify_ = true;
   uint32_t check_ = 1;       // of the bytes inflated so far
-  uint8_t lastBytes_[4]{};   // the end of the chunk before the one in input_
+  uint8_t lastBytes_[4]{};   // the last bytes taken before the chunk in input_
   z_stream z_{};
   std::vector<uint8_t> input_;
 };

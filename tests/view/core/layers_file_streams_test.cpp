@@ -150,6 +150,30 @@ TEST(InflateStream, CheckValueAcrossTwoInputChunksIsVerified) {
   EXPECT_EQ(straddles.size(), 3u);
 }
 
+// A source that gives at most three bytes a read, as a pipe may.
+class TTrickleStream : public TMemoryStream {
+ public:
+  explicit TTrickleStream(const Bytes& bytes) : TMemoryStream(bytes) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    return TMemoryStream::Read(buffer, std::min<int64_t>(count, 3));
+  }
+};
+
+TEST(InflateStream, CheckValueFromASourceGivingFewBytesAtATime) {
+  const Bytes data = Sample(3000);
+  for (bool damaged : {false, true}) {
+    Bytes block = Compress(data);
+    if (damaged) block[block.size() - 3] ^= 4;
+    TTrickleStream source(block);
+    TInflateStream inflated(source, static_cast<int64_t>(block.size()), "layer 5");
+    const std::string message = MessageOf([&] {
+      EXPECT_EQ(ReadAll(inflated, 1000), data);
+      inflated.Finish();
+    });
+    EXPECT_EQ(message.find("incorrect data check") != std::string::npos, damaged) << message;
+  }
+}
+
 // A target that takes `room` bytes and refuses the rest, as a full disk does.
 class TFullStream : public TMemoryStream {
  public:
