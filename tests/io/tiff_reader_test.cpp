@@ -14,6 +14,8 @@
 #include "raster/color_cmyk.h"
 #include "tests/io/tiff_codec_test_support.h"
 #include "tests/io/tiff_test_builder.h"
+#include "tests/raster/raster_test_util.h"
+#include "raster/settings.h"
 
 using namespace tifftest;
 
@@ -690,5 +692,50 @@ TEST(TiffReader, DeflateStripWhoseCheckValueDisagreesFails) {
     ReadTiff(f.Build(), r);
     EXPECT_TRUE(r.aborted);
     EXPECT_NE(r.error.find("damaged"), std::string::npos) << r.error;
+  }
+}
+
+TEST(TiffReader, RowsDecodedIntoATemporaryFileBitmapEqualThoseInMemory) {
+  // Strips of 4 rows, so that rows go straight into the bitmap strip after strip.
+  const int w = 37, h = 11;
+  const Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
+  auto strips = [&](const std::function<Bytes(const Bytes&)>& pack) {
+    std::vector<Bytes> out;
+    for (size_t y = 0; y < static_cast<size_t>(h); y += 4) {
+      const size_t end = std::min<size_t>(y + 4, h) * rowBytes;
+      out.push_back(pack(Bytes(rows.begin() + y * rowBytes, rows.begin() + end)));
+    }
+    return out;
+  };
+  auto packBits = [&](const Bytes& part) {
+    Bytes out;
+    for (size_t at = 0; at < part.size(); at += rowBytes) {
+      const Bytes packed = qvtest::EncodePackBits(Bytes(part.begin() + at, part.begin() + at + rowBytes));
+      out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+  };
+  struct TCase {
+    int compression;
+    bool predictor;
+    std::function<Bytes(const Bytes&)> pack;
+  } cases[] = {{1, false, [](const Bytes& b) { return b; }},
+               {5, true, [&](const Bytes& b) { return qvtest::EncodeLzw(Differenced(b, w, 3)); }},
+               {32773, false, packBits},
+               {8, true, [&](const Bytes& b) { return Deflate(Differenced(b, w, 3)); }}};
+  TRead plain;
+  ReadTiff(Rgb8File(w, h), plain);
+  for (const TCase& c : cases) {
+    TFile f;
+    f.pages.push_back(Page(w, h, 3, 8, 2, c.compression, strips(c.pack), 4));
+    if (c.predictor) f.pages[0].Add(317, 3, {2});
+    rastertest::SettingsGuard guard;
+    QVGlobalSettings().DefMinFileSize = 1;
+    TRead inFile;
+    ReadTiff(f.Build(), inFile);
+    ASSERT_FALSE(inFile.aborted) << c.compression << ": " << inFile.error;
+    EXPECT_EQ(inFile.bitmap.Location(), qvFile) << c.compression;
+    EXPECT_EQ(RGBA(inFile), RGBA(plain)) << c.compression;
   }
 }
