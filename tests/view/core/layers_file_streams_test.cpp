@@ -118,6 +118,16 @@ TEST(InflateStream, DamagedCutAndOverlongDataRaiseNamingTheBlock) {
   }
 }
 
+// Inflates `block` (held by source) whole, `step` bytes a read, expecting `data`, and ends it:
+// the message raised, empty when none.
+std::string InflateWhole(TStream& source, const Bytes& block, const Bytes& data, size_t step) {
+  TInflateStream inflated(source, static_cast<int64_t>(block.size()), "layer 2");
+  return MessageOf([&] {
+    EXPECT_EQ(ReadAll(inflated, step), data);
+    inflated.Finish();
+  });
+}
+
 TEST(InflateStream, CheckValueAcrossTwoInputChunksIsVerified) {
   // Stored blocks of noise, sized so that the four check bytes straddle the end of the first
   // 256 KB input chunk in each possible way; then the same with the check value damaged.
@@ -135,11 +145,7 @@ TEST(InflateStream, CheckValueAcrossTwoInputChunksIsVerified) {
       Bytes block = packed;
       if (damaged) block[block.size() - 4] ^= 1;
       TMemoryStream source(block);
-      TInflateStream inflated(source, static_cast<int64_t>(block.size()), "layer 2");
-      const std::string message = MessageOf([&] {
-        EXPECT_EQ(ReadAll(inflated, 100000), data);
-        inflated.Finish();
-      });
+      const std::string message = InflateWhole(source, block, data, 100000);
       if (damaged)
         EXPECT_NE(message.find("layer 2 is damaged: incorrect data check"), std::string::npos)
             << message;
@@ -165,11 +171,7 @@ TEST(InflateStream, CheckValueFromASourceGivingFewBytesAtATime) {
     Bytes block = Compress(data);
     if (damaged) block[block.size() - 3] ^= 4;
     TTrickleStream source(block);
-    TInflateStream inflated(source, static_cast<int64_t>(block.size()), "layer 5");
-    const std::string message = MessageOf([&] {
-      EXPECT_EQ(ReadAll(inflated, 1000), data);
-      inflated.Finish();
-    });
+    const std::string message = InflateWhole(source, block, data, 1000);
     EXPECT_EQ(message.find("incorrect data check") != std::string::npos, damaged) << message;
   }
 }
