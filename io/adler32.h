@@ -8,3 +8,8 @@
 
 // The check value of `size` more bytes after `adler` (1 for no bytes yet).
 uint32_t QVAdler32(uint32_t adler, const uint8_t* data, size_t size);
+
+// The check value as a zlib stream stores it at its end: four bytes, most significant first.
+inline uint32_t QVZlibStoredCheck(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}

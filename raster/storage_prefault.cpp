@@ -101,8 +101,8 @@ void QVPrefaultStart(void* block, size_t size) {
   Prefaulter().Start(block, size);
 }
 
-void QVPrefaultStop(void* block) {
-  if (block != nullptr) Prefaulter().Stop(block);
+void QVPrefaultStop(void* block, size_t size) {
+  if (block != nullptr && size >= kQVPrefaultMinSize) Prefaulter().Stop(block);
 }
 
 bool QVSetPrefault(bool on) {

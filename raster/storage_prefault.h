@@ -16,7 +16,7 @@ inline constexpr size_t kQVPrefaultMinSize = size_t{256} << 20;
 void QVPrefaultStart(void* block, size_t size);
 // Takes block off the queue and, when the helper is faulting it in, waits until it has let
 // go; after this the block may be unmapped.
-void QVPrefaultStop(void* block);
+void QVPrefaultStop(void* block, size_t size);
 // Switches prefaulting on (the default) or off; returns the previous state. Benchmarks that
 // compare one thread with one thread switch it off.
 bool QVSetPrefault(bool on);

@@ -54,7 +54,7 @@ void* QVSystemAlloc(size_t size) {
 
 void QVSystemFree(void* block, size_t size) {
   if (!block) return;
-  if (size >= kQVPrefaultMinSize) QVPrefaultStop(block);
+  QVPrefaultStop(block, size);
   munmap(block, size);
 }
 

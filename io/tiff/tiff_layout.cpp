@@ -36,16 +36,22 @@ struct TTIFFChunkReader {
       if (uint8_t* kept = source->KeptRows(count, stride)) return kept;
       stride = rowBytes;
     }
-    const int32_t got = ended || !source ? 0 : source->ReadRows(batch.data(), count);
+    return ReadInto(batch.data(), count, error) ? batch.data() : nullptr;
+  }
+
+  // Decodes the next count rows into out, rows past the data blank; false when the data is
+  // bad (error then says why).
+  bool ReadInto(uint8_t* out, int32_t count, std::string& error) {
+    const int32_t got = ended || !source ? 0 : source->ReadRows(out, count);
     if (source && source->Failed()) {
       error = source->Error;
-      return nullptr;
+      return false;
     }
     if (got < count) {
       ended = true;
-      std::fill(batch.begin() + got * rowBytes, batch.begin() + count * rowBytes, blank);
+      std::fill(out + got * rowBytes, out + count * rowBytes, blank);
     }
-    return batch.data();
+    return true;
   }
 };
 
@@ -145,17 +151,13 @@ struct TTIFFRowLayout {
   // through the sink.
   bool DecodeDirect(TTIFFChunkReader& r, TTIFFRowSink& sinkRows, int32_t pixels, int32_t x,
                     int32_t y, int32_t rowsNeeded) {
+    std::string error;
     for (int32_t k = 0; k < rowsNeeded; ++k) {
       uint8_t* row = sinkRows.DirectRow(pixels, x, y + k);
       uint8_t* out = row != nullptr ? row : r.batch.data();
-      const int32_t got = r.ended || !r.source ? 0 : r.source->ReadRows(out, 1);
-      if (r.source && r.source->Failed()) {
-        c.Progress.Fail(r.source->Error);
+      if (!r.ReadInto(out, 1, error)) {
+        c.Progress.Fail(error);
         return false;
-      }
-      if (got < 1) {
-        r.ended = true;
-        std::fill(out, out + r.rowBytes, r.blank);
       }
       if (row != nullptr)
         sinkRows.FinishDirectRow(row, pixels);

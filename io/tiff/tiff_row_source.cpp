@@ -117,9 +117,7 @@ class TDeflateSource : public TTIFFRowSource {
       done += before - z_.avail_out;
       if (rc == Z_STREAM_END) {
         ended_ = true;
-        // The stream ends with its check value, most significant byte first.
-        const uint8_t* t = z_.next_in - 4;
-        if (verify_ && (uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3]) != check_)
+        if (verify_ && QVZlibStoredCheck(z_.next_in - 4) != check_)
           Error = "TIFF: Deflate data is damaged (incorrect data check)";
         break;
       }

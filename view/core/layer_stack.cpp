@@ -124,6 +124,15 @@ void TQVLayerStack::MakeCurrentAgain(const TQVLayer* layer) {
   LayersUpdate(false);
 }
 
+void TQVLayerStack::AfterRemoval(const TQVLayer* current, bool currentRemoved, int32_t near) {
+  fLayersCurrent = -1;
+  // Either way the view is updated once, by the call that makes a layer current.
+  if (currentRemoved)
+    SetLayersCurrentEx(std::min(near, LayersCount() - 1), false, false);
+  else
+    MakeCurrentAgain(current);
+}
+
 int32_t TQVLayerStack::AppendLayer(std::unique_ptr<TQVLayer> layer) {
   fLayers.push_back(std::move(layer));
   const int32_t idx = LayersCount() - 1;
@@ -182,12 +191,7 @@ void TQVLayerStack::LayersRemove(int32_t idx) {
     }
   }
   fLayers.erase(fLayers.begin() + idx);
-  fLayersCurrent = -1;
-  if (currentRemoved)
-    SetLayersCurrentEx(std::min(idx, LayersCount() - 1), false, false);
-  else
-    MakeCurrentAgain(current);
-  LayersUpdate(false);
+  AfterRemoval(current, currentRemoved, idx);
 }
 
 void TQVLayerStack::LayersRemove() {
@@ -209,12 +213,7 @@ void TQVLayerStack::LayersRemove() {
     currentRemoved = currentRemoved || current == fLayers[i].get();
     fLayers.erase(fLayers.begin() + i);
   }
-  fLayersCurrent = -1;
-  if (currentRemoved)
-    SetLayersCurrentEx(std::min(oldCurrent, LayersCount() - 1), false, false);
-  else
-    MakeCurrentAgain(current);
-  LayersUpdate(false);
+  AfterRemoval(current, currentRemoved, oldCurrent);
 }
 
 void TQVLayerStack::LayersClear() {

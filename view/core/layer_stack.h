@@ -114,6 +114,9 @@ class TQVLayerStack {
   int32_t AppendLayer(std::unique_ptr<TQVLayer> layer);
   // After a list change: the layer object that was current is current again.
   void MakeCurrentAgain(const TQVLayer* layer);
+  // After layers were taken out: the layer at index near (or the last) is current when the
+  // current one went with them, else the current one stays current.
+  void AfterRemoval(const TQVLayer* current, bool currentRemoved, int32_t near);
   void LayersMoveSingle(int32_t curIndex, int32_t newIndex);
   void LayersMoveSelected(int32_t newIndex);
   void MoveLayerObject(int32_t from, int32_t to);

@@ -118,11 +118,11 @@ int64_t TInflateStream::Read(void* buffer, int64_t count) {
 }
 
 uint32_t TInflateStream::StoredCheck() const {
-  // The last four bytes zlib took, most significant first.
+  // The last four bytes zlib took.
   uint8_t t[4];
   std::memcpy(t, lastBytes_, 4);
   KeepLastBytes(t, z_.next_in, z_.next_in - input_.data());
-  return uint32_t{t[0]} << 24 | uint32_t{t[1]} << 16 | uint32_t{t[2]} << 8 | t[3];
+  return QVZlibStoredCheck(t);
 }
 
 int64_t TInflateStream::Seek(int64_t, TSeekOrigin) {
