@@ -1,5 +1,7 @@
 // The description of the main window: controls, their properties and handler bindings.
+#include "app/layers_document.h"
 #include "app/main_form.h"
+#include "app/save_feedback.h"
 #include "view/quorvex_vect.h"
 
 TForm1* Form1 = nullptr;
@@ -82,6 +84,8 @@ TForm1::TForm1() {
   imgview1->SetLegacyBitmap(true);
   imgview1->EnableInteractionHints = true;
   imgview1->Loaded();
+
+  DescribeSaving();
 }
 
 TForm1::~TForm1() {
