@@ -69,8 +69,9 @@ class QvFormWidget final : public QWidget {
       // Whatever goes wrong while asking, the window stays: nothing is lost by staying.
       bool canClose = false;
       CallGuarded([&] {
-        canClose = true;
-        form->OnCloseQuery(form, canClose);
+        bool answer = true;
+        form->OnCloseQuery(form, answer);
+        canClose = answer;
       });
       if (!canClose) {
         e->ignore();
