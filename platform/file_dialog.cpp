@@ -239,6 +239,9 @@ bool TQVFileDialog::Execute() {
   if (!FileName.empty()) d->selectFile(QString::fromStdString(FileName));
 
   if (auto* places = d->findChild<QWidget*>("sidebar")) places->setVisible(ShowPlaces);
+  // An area its owner left empty takes no room.
+  for (TDialogPane* pane : {impl_->side.get(), impl_->bottom.get()})
+    TControlHandle::Of(pane)->widget->setVisible(!pane->Controls().empty());
   if (ListMode != lmDefault) d->setViewMode(ListMode == lmList ? QFileDialog::List : QFileDialog::Detail);
   impl_->running = true;
   QPointer<QFileDialog> guard(d);

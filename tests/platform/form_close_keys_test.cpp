@@ -1,5 +1,6 @@
 // What a form offers its owner beyond its controls: the question before it closes, keys bound
-// to handlers whichever control has the focus, and the Save / Don't Save / Cancel box.
+// to handlers whichever control has the focus, the Save / Don't Save / Cancel box, and the
+// file dialog asking for a name to save under.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/file_dialog.h"
 #include "platform/forms.h"
 #include "platform/qt_handle.h"
 
@@ -108,6 +110,22 @@ TEST(SaveChangesBox, SaveDontSaveAndCancelAnswerYesNoAndCancel) {
               c.answer)
         << c.click.toStdString();
   }
+}
+
+TEST(SaveDialog, TitledSaveAsWithoutTheOwnersEmptyAreas) {
+  TQVFileDialog dialog;
+  dialog.ForSave = true;
+  TRect shown, all;
+  std::string title;
+  SetFileDialogExecFunction([&](TQVFileDialog& d) {
+    shown = d.StaticRect();
+    all = d.DialogClientRect();
+    title = TControlHandle::Of(d.SidePane())->widget->window()->windowTitle().toStdString();
+  });
+  EXPECT_FALSE(dialog.Execute());
+  SetFileDialogExecFunction(nullptr);
+  EXPECT_EQ(title, "Save As");
+  EXPECT_EQ(shown, all) << "the platform's own controls fill the dialog";
 }
 
 }  // namespace
