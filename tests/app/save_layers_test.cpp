@@ -74,9 +74,7 @@ TEST_F(TSaveLayersTest, TheButtonIsEnabledExactlyWhileThereAreUnsavedChanges) {
        [&] {
          Click(Form1->SpeedButtonA);
          SyncBoxes();
-         Press(Centre(1));
-         Walk(Centre(1), Point(Centre(1).X + 40, Centre(1).Y + 8));
-         Release(Point(Centre(1).X + 40, Centre(1).Y + 8));
+         Drag(Centre(1), Point(Centre(1).X + 40, Centre(1).Y + 8));
        },
        true},
       {"a layer resized by a grip",
@@ -84,13 +82,8 @@ TEST_F(TSaveLayersTest, TheButtonIsEnabledExactlyWhileThereAreUnsavedChanges) {
          view->SetMouseInteract({miMoveLayers, miResizeLayers});
          view->SetLayersCurrentEx(1, false, true);
          SyncBoxes();
-         TQVGripCoords grips;
-         view->CalcLayerGripCoords(1, grips);
-         const TRect& r = grips[qvBottomRight - 1];
-         const TPoint grip = Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-         Press(grip);
-         Walk(grip, Point(grip.X + 30, grip.Y + 20));
-         Release(Point(grip.X + 30, grip.Y + 20));
+         const TPoint grip = Grip(1, qvBottomRight);
+         Drag(grip, Point(grip.X + 30, grip.Y + 20));
        },
        true},
       {"the rotation centre dragged",
@@ -98,13 +91,8 @@ TEST_F(TSaveLayersTest, TheButtonIsEnabledExactlyWhileThereAreUnsavedChanges) {
          Click(Form1->SpeedButtonA);
          view->SetLayersCurrentEx(1, false, true);
          SyncBoxes();
-         TQVGripCoords grips;
-         view->CalcLayerGripCoords(1, grips);
-         const TRect& r = grips[qvRotationCenter - 1];
-         const TPoint centre = Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-         Press(centre);
-         Walk(centre, Point(centre.X + 12, centre.Y));
-         Release(Point(centre.X + 12, centre.Y));
+         const TPoint centre = Grip(1, qvRotationCenter);
+         Drag(centre, Point(centre.X + 12, centre.Y));
        },
        true},
       // Baked, the background's settings read as stored again: only its pixels turned.

@@ -111,6 +111,19 @@ class TSavedWindowTest : public ::testing::Test, protected TWindowMouse {
     TQVLayer* l = view->GetLayer(i);
     return Point(l->ConvXBmp2Scr(l->Bitmap->Width() / 2), l->ConvYBmp2Scr(l->Bitmap->Height() / 2));
   }
+  // Centre of grip g of layer i as last painted.
+  TPoint Grip(int32_t i, TQVGrip g) {
+    TQVGripCoords grips;
+    view->CalcLayerGripCoords(i, grips);
+    const TRect& r = grips[g - 1];
+    return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  // Press, moves in steps, release.
+  void Drag(TPoint from, TPoint to) {
+    Press(from);
+    Walk(from, to);
+    Release(to);
+  }
   // "Free Rotate A", a click that makes layer 1 current, and a drag below it to the right:
   // both selected layers turn counter-clockwise.
   void TurnWithTheMouse() {
@@ -121,9 +134,7 @@ class TSavedWindowTest : public ::testing::Test, protected TWindowMouse {
     Press(inside);
     Release(inside);
     const TPoint start = Point(Centre(1).X - 10, Centre(1).Y + 60);
-    Press(start);
-    Walk(start, Point(start.X + 120, start.Y));
-    Release(Point(start.X + 120, start.Y));
+    Drag(start, Point(start.X + 120, start.Y));
   }
   // The file holds exactly the layers the window shows: settings, positions, angles, flags
   // and pixels.
