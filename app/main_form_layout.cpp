@@ -89,5 +89,7 @@ TForm1::TForm1() {
 }
 
 TForm1::~TForm1() {
+  // The view outlives the document it reports to (the controls go with the base class).
+  if (imgview1 != nullptr) imgview1->OnLayersChange = nullptr;
   if (Form1 == this) Form1 = nullptr;
 }
