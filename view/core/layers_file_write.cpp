@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/stream.h"
@@ -94,8 +95,8 @@ class TReplacingFile {
 // Turns the raw bytes written so far into whole percent of the total, raising each once.
 class TLayersSaveProgress {
  public:
-  TLayersSaveProgress(const TProgressEvent& onProgress, TObject* sender, int64_t total)
-      : onProgress_(onProgress), sender_(sender), total_(total) {}
+  TLayersSaveProgress(TProgressEvent onProgress, TObject* sender, int64_t total)
+      : onProgress_(std::move(onProgress)), sender_(sender), total_(total) {}
   void Written(int64_t bytes) {
     if (!onProgress_) return;
     const int64_t done = done_ + bytes;
@@ -109,7 +110,8 @@ class TLayersSaveProgress {
   }
 
  private:
-  const TProgressEvent& onProgress_;
+  // A copy: a handler may replace the stack's own while it runs.
+  TProgressEvent onProgress_;
   TObject* sender_;
   int64_t total_, done_ = 0;
   int32_t last_ = -1;
