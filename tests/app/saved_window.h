@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ inline void WritePicture(const std::string& path, int32_t w, int32_t h) {
 // layer 2 of 30 x 30 with alpha at (120, 80), both selected and unlocked.
 inline void WriteStoredLayers(const std::string& path) {
   TQVLayerStack stored;
-  stored.QVBitmap()->Assign(Coded(200, 150, 1, false));
+  stored.QVBitmap()->Assign(std::unique_ptr<TQVBitmap>(Coded(200, 150, 1, false)).get());
   const TPoint places[] = {Point(20, 30), Point(120, 80)};
   stored.LayersAdd(Coded(60, 40, 2, false), false);
   stored.LayersAdd(Coded(30, 30, 3, true), false);

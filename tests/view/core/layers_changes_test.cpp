@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ using namespace qvtest;
 // Three layers over the background; the first and the last (added last, so current) are
 // selected.
 void FillStack(TQVLayerStack& stack) {
-  stack.QVBitmap()->Assign(Coded(40, 30, 1, false));
+  stack.QVBitmap()->Assign(std::unique_ptr<TQVBitmap>(Coded(40, 30, 1, false)).get());
   for (uint8_t seed : {2, 3, 4}) stack.LayersAdd(Coded(10, 8, seed, true), false);
   stack.GetLayer(1)->SetSelectedFlag(true);
 }
@@ -72,7 +73,7 @@ TEST(LayersChanges, EveryListOperationIsOneChangeAndTheViewHearsOfIt) {
 
 TEST_F(LayersChangesTest, LoadingAFileIsAChangeEvenOfASingleLayer) {
   TQVLayerStack single;
-  single.QVBitmap()->Assign(Coded(5, 5, 7, false));
+  single.QVBitmap()->Assign(std::unique_ptr<TQVBitmap>(Coded(5, 5, 7, false)).get());
   TMemoryStream file;
   single.LayersSaveToStream(&file, -1);
   TQVLayerStack target;
