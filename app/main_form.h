@@ -4,6 +4,7 @@
 // layers belong to, and whether they changed since, is the document's (layers_document.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 class TQuorvexVect;
 class TLayersDocument;
 class TSaveFeedback;
+class TOpenRoad;
 
 class TForm1 : public TForm {
  public:
@@ -36,8 +38,13 @@ class TForm1 : public TForm {
 
   // Opens an image with its layers file and fits it, as "Open Image" does after its
   // dialog; a layers file opens on its own. Failures raise, with a message for the user.
-  // Unsaved changes are asked about first.
-  void OpenFile(const std::string& fileName);
+  // Unsaved changes are asked about first. whenOnScreen: the file is put in place once the
+  // window is on screen (at start-up, when the window manager settles the view's size).
+  void OpenFile(const std::string& fileName, bool whenOnScreen = false);
+  // Whether a file is being opened: its reads run while the window stays alive.
+  bool Opening() const { return !fOpenRoads.empty(); }
+  // Raised after every step of an opening (a picture shown, a read done).
+  std::function<void(TOpenRoad& road)> OnOpenStep;
 
   // --- saving (main_form_save.cpp)
   // "Save Layers" and Ctrl+S: with unsaved changes, saves to the layers file the layers
@@ -65,15 +72,27 @@ class TForm1 : public TForm {
   void DescribeSaving();
   // "Save Layers" is enabled exactly while there are unsaved changes.
   void UpdateSaveState();
-  // Loads the layers file that belongs to what is opened. Loaded, or missing (a save creates
-  // it), the layers shown now belong to it, unchanged; a file there that cannot be read is
-  // never written over by a later save, which asks for a name instead.
-  void LoadLayersFile(const std::string& fileName);
+  // Loads the layers file that belongs to what is opened (through `road`, which may have
+  // read it already). Loaded, or missing (a save creates it), the layers shown now belong to
+  // it, unchanged; a file there that cannot be read is never written over by a later save,
+  // which asks for a name instead.
+  void LoadLayersFile(const std::string& fileName, TOpenRoad* road = nullptr);
+  // --- opening (main_form_open.cpp)
+  // The road of "Open Image" after its dialog: the picture, the layers file named after it,
+  // Fit. raiseOnFailure: a picture that cannot be read raises instead of going on.
+  void OpenPicture(const std::string& fileName, bool raiseOnFailure, bool whenOnScreen);
+  // Runs the road's reads, the window alive meanwhile, cancelling any opening under way;
+  // false when it was cancelled in turn (nothing is to be put in place then).
+  bool RunOpenRoad(TOpenRoad& road, bool whenOnScreen);
+  // The hourglass and the waiting toggles while files open.
+  void ShowOpening(bool opening);
   // Saves to the document's file, asking for one when there is none.
   bool SaveLayers();
 
   std::unique_ptr<TLayersDocument> fDocument;
   std::unique_ptr<TSaveFeedback> fSaveFeedback;
+  // The openings under way, the innermost last; only that one is not cancelled.
+  std::vector<TOpenRoad*> fOpenRoads;
 };
 
 extern TForm1* Form1;

@@ -5,6 +5,7 @@
 
 #include "app/layers_document.h"
 #include "app/main_form.h"
+#include "app/open_road.h"
 #include "app/save_feedback.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
@@ -35,12 +36,15 @@ void TForm1::UpdateSaveState() {
   if (ButtonSaveLayers != nullptr && fDocument) ButtonSaveLayers->SetEnabled(fDocument->Modified());
 }
 
-void TForm1::LoadLayersFile(const std::string& fileName) {
+void TForm1::LoadLayersFile(const std::string& fileName, TOpenRoad* road) {
   // ".lyr" alone is the layers file of no picture (nothing was opened yet).
   const bool named = fs::path(fileName).filename() != ".lyr";
   const std::string fullName = named ? QVExpandFileName(fileName) : std::string();
   try {
-    imgview1->LayersLoadFromFile(fileName);
+    if (road != nullptr)
+      road->ApplyLayers(fileName);
+    else
+      imgview1->LayersLoadFromFile(fileName);
   } catch (...) {
     std::error_code error;
     const bool unreadable = named && (fs::exists(fullName, error) || error);
@@ -110,5 +114,12 @@ bool TForm1::QuerySaveChanges() {
 }
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  if (Opening()) {
+    // The changes were asked about when the opening began: it is cancelled, and the window
+    // closes at once.
+    for (TOpenRoad* road : fOpenRoads) road->Cancel();
+    CanClose = true;
+    return;
+  }
   CanClose = QuerySaveChanges();
 }

@@ -6,28 +6,16 @@
 #include "app/program_arguments.h"
 #include "platform/application.h"
 
-namespace {
-
-// The fit depends on the view's final size, which the window manager settles when it puts
-// the window on screen: the file opens then (or after about two seconds at the latest).
-void OpenWhenOnScreen(TForm1* form, const std::string& fileName, int32_t checksLeft) {
-  if (Form1 != form) return;
-  if (form->Exposed() || checksLeft <= 0) {
-    form->OpenFile(fileName);
-    return;
-  }
-  Application->QueueCall(
-      [form, fileName, checksLeft] { OpenWhenOnScreen(form, fileName, checksLeft - 1); }, 20);
-}
-
-}  // namespace
-
 void StartProgram(const std::string& fileName) {
   Application->MainFormOnTaskBar = true;
   Application->CreateForm(Form1);
   if (!fileName.empty()) {
+    // The reads start at once; the file is put in place once the window is on screen, whose
+    // final size the fit depends on.
     TForm1* form = Form1;
-    Application->QueueCall([form, fileName] { OpenWhenOnScreen(form, fileName, 100); });
+    Application->QueueCall([form, fileName] {
+      if (Form1 == form) form->OpenFile(fileName, true);
+    });
   }
 }
 

@@ -35,6 +35,12 @@ void TIOParams::SetDefaultParams() {
 
 TIOParams::TIOParams(TQuorvexIO* attachedTo, int) : fAttachedTo(attachedTo) {}
 
+void TIOParams::AssignKeepingOwner(const TIOParams& other) {
+  TQuorvexIO* owner = fAttachedTo;
+  *this = other;
+  fAttachedTo = owner;
+}
+
 void TIOParams::ResetInfo() {
   IPTC_Info.clear();
   Annotations.clear();

@@ -73,6 +73,8 @@ class TIOParams : public TIOEXIFFields {
   TIOParams& operator=(const TIOParams&) = default;
 
   TQuorvexIO* AttachedTo() const { return fAttachedTo; }
+  // Every field of `other`; this record stays the one of its own component.
+  void AssignKeepingOwner(const TIOParams& other);
 
   // Every field back to its default; Width and Height from the attached bitmap.
   void SetDefaultParams();

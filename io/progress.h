@@ -21,8 +21,14 @@ struct TProgressRec {
   std::atomic<bool>* Aborting = nullptr;
   // Where a reader leaves the reason of its failure (the component's last error text).
   std::string* ErrorText = nullptr;
+  // Set from another thread when the read's result is no longer wanted: readers stop as
+  // they do when aborting (what they leave behind then means nothing).
+  const std::atomic<bool>* Cancelled = nullptr;
 
-  bool IsAborting() const { return Aborting != nullptr && Aborting->load(std::memory_order_relaxed); }
+  bool IsAborting() const {
+    return (Aborting != nullptr && Aborting->load(std::memory_order_relaxed)) ||
+           (Cancelled != nullptr && Cancelled->load(std::memory_order_relaxed));
+  }
   // Marks the read as failed and records why ("header claims 12287 MB from a 54-byte file").
   void Fail(const std::string& why) {
     if (Aborting != nullptr) Aborting->store(true);

@@ -109,6 +109,7 @@ TProgressRec TQuorvexIO::MakeProgressRec() {
   progress.Sender = this;
   progress.Aborting = &fAborting;
   progress.ErrorText = &fLastError;
+  progress.Cancelled = &fCancelled;
   return progress;
 }
 

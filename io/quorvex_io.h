@@ -46,6 +46,8 @@ void QVSetOpenDialogFunc(TQVOpenDialogFunc func);
 void QVReplaceImage(TQVBitmap& staging, TQVBitmap& target);
 
 class TQuorvexIO : public TObject {
+  friend class TQVDetachedLoad;
+
  public:
   explicit TQuorvexIO(TObject* owner = nullptr);
   ~TQuorvexIO() override;
@@ -68,6 +70,9 @@ class TQuorvexIO : public TObject {
   TIOParams& Params() { return *fParams; }
   bool Aborting() const { return fAborting.load(); }
   void SetAborting(bool value) { fAborting.store(value); }
+  // Stops every read of this component from now on; callable from any thread. What a read
+  // stopped this way leaves behind means nothing.
+  void Cancel() { fCancelled.store(true); }
   bool AsyncMode() const { return fAsyncMode; }
   void SetAsyncMode(bool value) { fAsyncMode = value; }
   bool StreamHeaders = false;
@@ -198,6 +203,7 @@ class TQuorvexIO : public TObject {
   std::unique_ptr<TQVBitmap> fOwnBitmap;  // own empty bitmap, or the platform bitmap's wrapper
   std::unique_ptr<TIOParams> fParams;
   std::atomic<bool> fAborting{false};
+  std::atomic<bool> fCancelled{false};
   bool fAsyncMode = false;
   std::string fLastError;
   // Keeps the last GIF canvas, so that frames asked for in order cost one decode each.

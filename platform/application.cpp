@@ -140,6 +140,15 @@ void TApplication::ProcessMessagesWithoutInput() {
   if (qApp) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TApplication::HandleMessage() {
+  if (qApp) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::PostCall(std::function<void()> call) {
+  if (!qApp) return;
+  QMetaObject::invokeMethod(qApp, [call = std::move(call)] { CallGuarded(call); }, Qt::QueuedConnection);
+}
+
 void TApplication::QueueCall(std::function<void()> call, int32_t delayMs) {
   if (!qApp) return;
   QTimer::singleShot(std::max<int32_t>(delayMs, 0), qApp,

@@ -45,6 +45,12 @@ class TApplication : public TObject {
   // The same, leaving the user's keys and clicks for later: windows get shown and painted
   // while a long operation keeps the user waiting.
   void ProcessMessagesWithoutInput();
+  // Handles pending events; when there are none, waits for the next one first.
+  void HandleMessage();
+  // Runs `call` on the window's thread at its next turn of the message loop (ending a
+  // HandleMessage that waits). Callable from any thread; an exception leaving the call goes
+  // to the default handler.
+  void PostCall(std::function<void()> call);
   // Runs `call` on a later turn of the message loop, at the earliest after `delayMs`
   // milliseconds; an exception leaving it goes to the default handler.
   void QueueCall(std::function<void()> call, int32_t delayMs = 0);

@@ -8,6 +8,8 @@
 
 void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
   TQVView::MouseMove(Shift, x, y);
+  // While a file loads the layers are not shown and take no input.
+  if (fLoadingPicture != nullptr) return;
   if (std::max({fDrag.RotatingLayer, fDrag.RotationCenterLayer, fDrag.MovingLayer}) >=
       LayersCount()) {
     // The list changed under the drag (a handler removed layers): the drag ends.

@@ -21,6 +21,8 @@ void TQuorvexView::DeselectLayerByClick(int32_t i) {
 
 void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
   TQVView::MouseDown(Button, Shift, x, y);
+  // While a file loads the layers are not shown and take no input.
+  if (fLoadingPicture != nullptr) return;
   if (Visible() && Enabled() && Handle()) SetFocus();
   fDrag.ZoomFilterSaved = false;
   fDrag.SavedZoomFilter = ZoomFilter;

@@ -3,6 +3,7 @@
 
 void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
   TQVView::MouseUp(Button, Shift, x, y);
+  if (fLoadingPicture != nullptr) return;
   // The hint is gone from the next paint on.
   fHintText.clear();
   // A resize ends with the release of the button that started it.

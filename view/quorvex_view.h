@@ -282,6 +282,16 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   TQVDrawBackgroundEvent OnDrawBackground;
   TQVDrawLayerEvent OnDrawLayer;
 
+  // ======================================================================= a picture while loading
+  // While a file loads, the view shows `picture` fitted to its client area in place of its
+  // layers, which stay as they are and take no mouse input until ClearLoadingPicture. The
+  // picture must outlive its showing.
+  void ShowLoadingPicture(TQVBitmap* picture);
+  void ClearLoadingPicture();
+  TQVBitmap* LoadingPicture() const { return fLoadingPicture; }
+  // Where the loading picture is drawn (client coordinates; empty without one).
+  TRect LoadingPictureRect();
+
   // ======================================================================= layers
   // The list, the current layer, selection, groups and the layers file are the stack's
   // (view/core/layer_stack.h); the view adds loading an image file as a new layer.
@@ -414,6 +424,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   void HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
   void TimerEvent(int32_t id) override;
 
+  // The loading picture over the background, into a client-sized buffer.
+  void ComposeLoadingPicture(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline);
   // Compositing of one layer into the buffer (the body of PaintToEx's loop).
   void DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                  const TRect* UpdRect, bool first);
@@ -520,6 +532,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   int32_t fCurrentCursor = 1785;
   bool fScreenCursorSet = false;
 
+  TQVBitmap* fLoadingPicture = nullptr;
   std::string fHintText, fHintMinText;
   int32_t fHintX = 0, fHintY = 0;
 

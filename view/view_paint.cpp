@@ -46,7 +46,7 @@ void TQuorvexView::Paint() {
   // The overlays go straight onto the window, over whatever the copy left there.
   try {
     TCanvas* canvas = Canvas();
-    if (canvas && fLockPaintCount == 0) {
+    if (canvas && fLockPaintCount == 0 && fLoadingPicture == nullptr) {
       if (DrawVersion) DrawVersionText(canvas);
       if (!fHintText.empty() && EnableInteractionHints) DrawInteractionHint(canvas);
     }
@@ -75,8 +75,12 @@ void TQuorvexView::PaintRect(const TRect& rect) {
     for (int32_t y = 0; y < ch; ++y)
       fBackBufferRows[static_cast<size_t>(y)] = static_cast<uint8_t*>(fBackBuffer->Scanline(y));
     TRect upd = rect;
-    PaintToEx(fBackBuffer.get(), &fBackBufferRows, &upd, true, true);
-    if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+    if (fLoadingPicture != nullptr) {
+      ComposeLoadingPicture(fBackBuffer.get(), &fBackBufferRows);
+    } else {
+      PaintToEx(fBackBuffer.get(), &fBackBufferRows, &upd, true, true);
+      if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+    }
     fBackBufferStale = false;
   }
   TCanvas* canvas = Canvas();

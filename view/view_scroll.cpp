@@ -333,6 +333,7 @@ void TQuorvexView::VScroll(TScrollCode code, int32_t pos) {
 
 bool TQuorvexView::MouseWheel(TShiftState shift, int16_t delta, int32_t x, int32_t y) {
   TCustomControl::MouseWheel(shift, delta, x, y);
+  if (fLoadingPicture != nullptr) return true;
   DoMouseWheelScroll(delta, x, y, GetKeyState(VK_CONTROL) < 0);
   return true;
 }

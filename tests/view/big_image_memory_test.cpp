@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,43 +14,12 @@
 #include "platform/application.h"
 #include "platform/forms.h"
 #include "raster/bitmap.h"
+#include "tests/support/jpeg_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/view/shown_view.h"
 #include "view/quorvex_vect.h"
 
 namespace {
-
-// A smooth picture written a row at a time, so that the test itself never holds it whole.
-void WriteJpeg(const std::string& path, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr error{};
-  c.err = jpeg_std_error(&error);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, file);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<JSAMPLE>(x * 255 / width);
-      row[3 * x + 1] = static_cast<JSAMPLE>(y * 255 / height);
-      row[3 * x + 2] = static_cast<JSAMPLE>((x + y) / 64);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(file);
-}
 
 // A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
 int64_t StatusKB(const std::string& key) {
@@ -66,7 +33,7 @@ TEST(BigImageOnTheView, OpeningAndFittingAJpegHoldsTheDecodedImageOnce) {
   const int width = 6000, height = 4000;
   qvtest::TTempDir folder;
   const std::string path = folder.Path() + "/big.jpg";
-  WriteJpeg(path, width, height);
+  ASSERT_TRUE(qvtest::WriteJpeg(path, width, height));
 
   qvtest::TShownView window(800, 600, true);
   TQuorvexVect* view = window.view;

@@ -17,7 +17,8 @@
 class TQuorvexIO;
 class TQVViewGeometry;
 class TStream;
-class TLayersInput;
+struct TQVLayersReadOptions;
+struct TQVStagedLayers;
 
 class TQVLayerStack {
   friend class TQVLayer;
@@ -81,6 +82,12 @@ class TQVLayerStack {
   // --- the layers file
   bool LayersLoadFromFile(const std::string& FileName);
   bool LayersLoadFromStream(TStream* Stream);
+  // How this stack wants a layers file read (where its bitmaps are kept), for reading one
+  // away from it (layers_file_stage.h).
+  TQVLayersReadOptions LayersReadOptions();
+  // Puts a layers file read away from the stack in place, as loading it does at the end;
+  // the result is LayersLoadFromStream's.
+  bool ApplyStagedLayers(TQVStagedLayers&& staged);
   // A file is written beside its name and renamed over it once whole; a name that cannot
   // take it (a folder, a read-only file, a folder that cannot be written) raises
   // EFCreateError before anything is written.
@@ -142,8 +149,6 @@ class TQVLayerStack {
   void MoveLayerObject(int32_t from, int32_t to);
   // The layers file (layers_file_read.cpp, layers_file_write.cpp).
   void FinishLayersLoad();
-  std::unique_ptr<TQVBitmap> ReadLayerBitmap(TLayersInput& in, int32_t code, int32_t layer,
-                                             bool isMask);
   static void CheckLayersStorageCode(int32_t code);
 
   TQVBitmap* fQVBitmap = nullptr;  // working bitmap: the current layer's

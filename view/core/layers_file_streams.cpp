@@ -8,6 +8,7 @@
 
 #include "io/adler32.h"
 #include "io/reader_guard.h"
+#include "raster/cancelled.h"
 #include "view/core/layers_file_format.h"
 
 namespace {
@@ -31,6 +32,16 @@ uInt ChunkOf(int64_t count) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+int64_t TCancellableStream::Read(void* buffer, int64_t count) {
+  if (Cancelled()) return 0;
+  return source_.Read(buffer, count);
+}
+
+void TCancellableStream::ThrowIfCancelled() const {
+  if (Cancelled()) throw EQVCancelled();
+}
 
 // ---------------------------------------------------------------------------
 int64_t TCountingStream::Write(const void* buffer, int64_t count) {

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,26 @@ class TStreamWindow : public TStream {
  private:
   TStream& source_;
   int64_t start_, length_, position_ = 0;
+};
+
+// Reads `source` until `cancel` is set from another thread; from then on every read gets
+// nothing, so that whoever reads (a decoder in a library included) stops at once. The owner
+// asks Cancelled afterwards to tell a stop from damage.
+class TCancellableStream : public TStream {
+ public:
+  TCancellableStream(TStream& source, const std::atomic<bool>* cancel)
+      : source_(source), cancel_(cancel) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return source_.Seek(offset, origin); }
+  int64_t Size() override { return source_.Size(); }
+  bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+  // Raises EQVCancelled once cancelled.
+  void ThrowIfCancelled() const;
+
+ private:
+  TStream& source_;
+  const std::atomic<bool>* cancel_;
 };
 
 // Passes what is written to it on to `target` and, after each write, raises `onWritten` with
