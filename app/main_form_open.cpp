@@ -86,13 +86,25 @@ bool TForm1::RunOpenRoad(TOpenRoad& road, bool whenOnScreen) {
   for (TOpenRoad* loading : fOpenRoads) loading->Cancel();
   if (fOpenRoads.empty()) ShowOpening(true);
   fOpenRoads.push_back(&road);
+  // However the wait ends (an opening started meanwhile may raise through it), the road is
+  // no longer under way afterwards.
+  struct TUnderWay {
+    TForm1& form;
+    TOpenRoad& road;
+    ~TUnderWay() {
+      road.OnStep = nullptr;
+      form.fOpenRoads.erase(std::find(form.fOpenRoads.begin(), form.fOpenRoads.end(), &road));
+      if (form.fOpenRoads.empty()) form.ShowOpening(false);
+    }
+  } underWay{*this, road};
   road.OnStep = [this, &road] {
     if (OnOpenStep) OnOpenStep(road);
   };
   road.Start();
   const auto deadline = std::chrono::steady_clock::now() + kScreenWait;
   // A turn of the loop that ends the wait for the screen at the latest.
-  if (whenOnScreen) Application->QueueCall([] {}, static_cast<int32_t>(kScreenWait / std::chrono::milliseconds(1)));
+  if (whenOnScreen)
+    Application->QueueCall([] {}, static_cast<int32_t>(kScreenWait / std::chrono::milliseconds(1)));
   for (;;) {
     const bool screenPending = whenOnScreen && !road.Cancelled() && !Exposed() &&
                                std::chrono::steady_clock::now() < deadline;
@@ -101,9 +113,6 @@ bool TForm1::RunOpenRoad(TOpenRoad& road, bool whenOnScreen) {
     // A dialog opened meanwhile puts its own cursor back when it is done.
     if (!fOpenRoads.empty() && ScreenCursor() != crHourGlass) SetScreenCursor(crHourGlass);
   }
-  fOpenRoads.erase(std::find(fOpenRoads.begin(), fOpenRoads.end(), &road));
-  if (fOpenRoads.empty()) ShowOpening(false);
-  road.OnStep = nullptr;
   return !road.Cancelled();
 }
 

@@ -99,6 +99,12 @@ bool TOpenRoad::PictureSettled() const {
   return wholeWorker_ && wholeWorker_->Done();
 }
 
+void TOpenRoad::Show(TQVBitmap& picture) {
+  if (picture.IsEmpty()) return;
+  if (firstShownWidth_ == 0) firstShownWidth_ = picture.Width();
+  view_.ShowLoadingPicture(&picture);
+}
+
 void TOpenRoad::Advance() {
   if (Cancelled()) {
     ready_ = !Running();
@@ -122,7 +128,8 @@ void TOpenRoad::Advance() {
         firstCanStandIn_ = reduced && wholeWouldPass &&
                            first_->Params().FileName + ".lyr" == plan_.layersName;
       }
-      if (first_->Loaded() && !first_->Bitmap().IsEmpty()) view_.ShowLoadingPicture(&first_->Bitmap());
+      // A whole picture shown already is not replaced by a reduced one.
+      if (first_->Loaded() && !wholeSeen_) Show(first_->Bitmap());
     }
     if (layersWorker_ && layersWorker_->Done()) layersSeen_ = true;
     const bool layersReplaceAll = layersSeen_ && !layersError_ && staged_.ReplacesEveryLayer();
@@ -141,7 +148,7 @@ void TOpenRoad::Advance() {
     if (wholeWorker_ && wholeWorker_->Done() && !wholeSeen_) {
       wholeSeen_ = true;
       if (whole_->NeededTheView()) sequentialPicture_ = true;
-      if (whole_->Loaded() && !whole_->Bitmap().IsEmpty()) view_.ShowLoadingPicture(&whole_->Bitmap());
+      if (whole_->Loaded()) Show(whole_->Bitmap());
     }
     ready_ = PictureSettled() && (!layersWorker_ || layersSeen_);
   }

@@ -88,6 +88,8 @@ class TOpenRoad {
   // whether a reduced one stood in for it.
   bool ReadWholePicture() const { return whole_ != nullptr; }
   bool ReducedStoodIn() const { return standIn_; }
+  // The width of the first picture shown while the road ran (0: none was shown).
+  int32_t FirstShownWidth() const { return firstShownWidth_; }
 
  private:
   // Reacts to the workers' ends: shows pictures, starts the whole read when it turns out
@@ -95,6 +97,8 @@ class TOpenRoad {
   void Advance();
   void StartWholeRead();
   bool PictureSettled() const;
+  // Shows a picture read in the view until the road is put in place.
+  void Show(TQVBitmap& picture);
   // Joins the workers and frees what they read (the picture shown included).
   void Release();
   // Posts Advance to the window's thread while this road lives.
@@ -121,6 +125,7 @@ class TOpenRoad {
   std::unique_ptr<TOpenWorker> wholeWorker_;
   bool wholeSeen_ = false;
   bool standIn_ = false;
+  int32_t firstShownWidth_ = 0;
 
   // The layers file read ahead.
   std::unique_ptr<TOpenWorker> layersWorker_;

@@ -5,10 +5,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_form.h"
@@ -89,6 +91,12 @@ class OpenRoad : public ::testing::Test {
     Application->CreateForm(Form1);
     Form1->Show();
     view = Form1->imgview1;
+    // The window takes its final size (maximised) once the loop turns; both roads start
+    // from there.
+    for (int i = 0; i < 20; ++i) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   void CloseWindow() {
     if (Form1 != nullptr) Form1->OnOpenStep = nullptr;
@@ -255,9 +263,9 @@ TEST_F(OpenRoad, ShowsAReducedPictureFirstAndReadsTheWholeOnlyWhenItIsKept) {
       // The hourglass shows and the rotation toggles wait while the road runs.
       waited = waited && ScreenCursor() == crHourGlass && !Form1->SpeedButtonA->Enabled() &&
                !Form1->SpeedButtonB->Enabled();
-      if (firstWidth == 0 && view->LoadingPicture() != nullptr) {
-        firstWidth = view->LoadingPicture()->Width();
-        // Shown fitted: the picture's shape, centred in the view.
+      firstWidth = road.FirstShownWidth();
+      if (view->LoadingPicture() != nullptr) {
+        // Shown fitted: the picture's shape, filling the view one way.
         const TRect place = view->LoadingPictureRect();
         EXPECT_NEAR(place.Width() * 2400.0 / 2600, place.Height(), 2);
         EXPECT_TRUE(place.Width() == view->GetClientWidth() || place.Height() == view->GetClientHeight());
@@ -268,7 +276,7 @@ TEST_F(OpenRoad, ShowsAReducedPictureFirstAndReadsTheWholeOnlyWhenItIsKept) {
     EXPECT_GT(steps, 0);
     EXPECT_TRUE(waited);
     EXPECT_GT(firstWidth, 0);
-    EXPECT_LT(firstWidth, 2600) << "the first picture is reduced";
+    EXPECT_LT(firstWidth, 2600) << "the first picture is reduced (layers file: " << withLayers << ")";
     // The whole decode runs only where its pixels are kept.
     EXPECT_EQ(readWhole, !withLayers);
     EXPECT_EQ(view->LoadingPicture(), nullptr);
@@ -292,16 +300,20 @@ TEST_F(OpenRoad, OpeningAnotherFileMeanwhileLeavesOnlyThatFile) {
   NewWindow();
   bool reopened = false;
   Form1->OnOpenStep = [&](TOpenRoad& road) {
-    // At the first sign of the first file (its reduced picture or a finished read), the
-    // second is opened from the desktop.
-    if (reopened || road.Plan().pictureName != first) return;
+    // Once the first file's reduced picture shows, the second is opened from the desktop
+    // (the missing layers file of the second raises once it is in place).
+    if (reopened || road.Plan().pictureName != first || road.FirstShownWidth() == 0) return;
     reopened = true;
-    Form1->OpenFile(second);
+    try {
+      Form1->OpenFile(second);
+    } catch (const std::exception& e) {
+      boxes.push_back(e.what());
+    }
   };
   ClickOpen(first);
   EXPECT_TRUE(reopened);
   EXPECT_EQ(Snapshot(*view), expected);
-  EXPECT_EQ(boxes.size(), expectedBoxes.size());
+  EXPECT_EQ(boxes, expectedBoxes);
   EXPECT_FALSE(Form1->Opening());
   EXPECT_EQ(view->LoadingPicture(), nullptr);
 }
@@ -312,14 +324,15 @@ TEST_F(OpenRoad, ClosingTheWindowMeanwhileCancelsTheLoad) {
   NewWindow();
   const std::string before = Snapshot(*view);
   bool closed = false;
-  Form1->OnOpenStep = [&](TOpenRoad&) {
-    if (closed) return;
+  Form1->OnOpenStep = [&](TOpenRoad& road) {
+    if (closed || road.FirstShownWidth() == 0) return;
     closed = true;
     Form1->Close();
   };
   ClickOpen(big);
   EXPECT_TRUE(closed);
   EXPECT_FALSE(Form1->Opening());
+  EXPECT_EQ(view->LoadingPicture(), nullptr);
   // Nothing of the file was put in place, and no question was asked.
   EXPECT_EQ(Snapshot(*view), before);
   EXPECT_TRUE(boxes.empty());
