@@ -7,7 +7,8 @@ measured by /usr/bin/time -v, each step in a process of its own, in one run:
   over it; qvlayers building its layers file and qvdump --layers reading it back, as a user
   runs them; and the steps of bench_large_layers: decoding the JPEG, loading and saving the
   layers file beside zlib's own inflate and deflate of the same data at the same level, and
-  the window's whole road (the JPEG, the layers file, Fit, a paint).
+  the window's whole road (the JPEG, the layers file, Fit, a paint), one step after the other
+  and as the window takes it now (the reads on worker threads, a reduced picture first).
 
 Usage: bench/compare_layers_large.py [build-dir] [--size 24000x16000] [--work DIR]
                                      [--before DIR]
@@ -76,6 +77,9 @@ def timed(cmd, env=None):
     return seconds, cpu, rss, run.stdout
 
 
+first_pictures = {}
+
+
 def bench_step(build, name, env, repeat):
     """(the step's own wall s and CPU s as the benchmark timed it, the process's CPU s, its
     peak MB), each the best of `repeat` processes. The step's CPU time is its main thread's;
@@ -88,6 +92,7 @@ def bench_step(build, name, env, repeat):
         if not runs or runs[0].get("error_occurred"):
             sys.exit("%s failed: %s" % (name, runs[0].get("error_message") if runs else out))
         this = (runs[0]["real_time"] / 1000.0, runs[0]["cpu_time"] / 1000.0, cpu, rss)
+        first_pictures.setdefault(name, []).append(runs[0].get("first_picture_s", 0.0))
         best = this if best is None else tuple(min(a, b) for a, b in zip(best, this))
     return best
 
@@ -141,7 +146,7 @@ def main():
 
     env = dict(os.environ, QV_LARGE_JPEG=jpeg, QV_LARGE_LYR=lyr)
     steps = ["large/jpeg_decode", "large/zlib_inflate", "large/zlib_inflate_held", "large/layers_load",
-             "large/zlib_deflate", "large/layers_save", "large/open_road"]
+             "large/zlib_deflate", "large/layers_save", "large/open_road", "large/open_road_at_once"]
     results = {}
     print("\nBest of %d processes each" % args.repeat)
     print("%-34s %12s %12s %14s %8s" % ("step", "step wall s", "step CPU s", "process CPU s", "peak MB"))
@@ -166,6 +171,9 @@ def main():
           (t["large/open_road"] / (t["large/jpeg_decode"] + t["large/zlib_inflate"])))
     print("  road / (decode + inflate held) %.2f" %
           (t["large/open_road"] / (t["large/jpeg_decode"] + t["large/zlib_inflate_held"])))
+    print("  road at once / road one after the other  %.2f" % (t["large/open_road_at_once"] / t["large/open_road"]))
+    print("  road at once: first fitted picture after %.2f s  [<= 1]; whole road %.2f s  [<= 3]" %
+          (min(first_pictures["large/open_road_at_once"]), t["large/open_road_at_once"]))
     print("  load peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_load"] - decoded))
     print("  save peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_save"] - decoded))
     print("  decode peak - decoded image    %+.0f MB  [<= 64]" %

@@ -2,8 +2,10 @@
 // in a process of its own under /usr/bin/time -v (bench/compare_layers_large.py does):
 //
 //   large/jpeg_decode    the JPEG read into a bitmap, as "Open Image" reads it
-//   large/open_road      "Open Image" in the window's view: the JPEG, the layers file, Fit,
-//                        one paint of the view
+//   large/open_road      "Open Image" in the window's view one step after the other: the
+//                        JPEG, the layers file, Fit, one paint of the view
+//   large/open_road_at_once  the same as the window takes it: the reads on worker threads, a
+//                        reduced picture painted first (counter first_picture_s)
 //   large/layers_load    the layers file loaded into an empty layer stack
 //   large/zlib_inflate   zlib alone inflating the same file's compressed blocks into a small
 //                        buffer (the codec's floor)
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "app/open_road.h"
 #include "io/quorvex_io.h"
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -84,18 +88,30 @@ void JpegDecode(benchmark::State& state) {
   }
 }
 
-void OpenRoad(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  Application->Initialize();
-  for (auto _ : state) {
-    // The window's view in a shown form, painted as the window paints it.
-    TForm form;
+// The window's view in a shown form, painted as the window paints it.
+struct TShownView {
+  TForm form;
+  TQuorvexVect* view;
+  TShownView() {
     form.SetBounds(0, 0, 1200, 800);
-    auto* view = new TQuorvexVect(&form);
+    view = new TQuorvexVect(&form);
     view->BeginLoading();
     view->SetBounds(0, 0, 1200, 800);
     view->Loaded();
     form.Show();
+  }
+};
+
+void StartApplication() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+}
+
+void OpenRoad(benchmark::State& state) {
+  StartApplication();
+  for (auto _ : state) {
+    TShownView shown;
+    TQuorvexVect* view = shown.view;
     if (!view->IO()->LoadFromFile(Env("QV_LARGE_JPEG"), true))
       state.SkipWithError("the JPEG cannot be read");
     if (!view->LayersLoadFromFile(Env("QV_LARGE_LYR")))
@@ -103,6 +119,37 @@ void OpenRoad(benchmark::State& state) {
     view->Fit();
     Application->ProcessMessages();
     state.counters["zoom"] = view->Zoom();
+  }
+}
+
+// The same road as the window takes it now: the reads on worker threads, a reduced picture
+// painted first (its time is the counter first_picture_s), then everything put in place.
+void OpenRoadAtOnce(benchmark::State& state) {
+  StartApplication();
+  for (auto _ : state) {
+    TShownView shown;
+    TQuorvexVect* view = shown.view;
+    TOpenPlan plan;
+    plan.pictureName = Env("QV_LARGE_JPEG");
+    plan.layersName = Env("QV_LARGE_LYR");
+    plan.wantedWidth = view->GetClientWidth() / 2;
+    plan.wantedHeight = view->GetClientHeight() / 2;
+    const auto start = std::chrono::steady_clock::now();
+    double firstPicture = 0;
+    TOpenRoad road(*view, plan);
+    road.OnStep = [&] {
+      if (firstPicture > 0 || road.FirstShownWidth() == 0) return;
+      view->Repaint();
+      firstPicture = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    road.Start();
+    while (!road.Ready()) Application->HandleMessage();
+    if (!road.ApplyPicture()) state.SkipWithError("the JPEG cannot be read");
+    if (!road.ApplyLayers(plan.layersName)) state.SkipWithError("the layers file cannot be read");
+    view->Fit();
+    Application->ProcessMessages();
+    state.counters["first_picture_s"] = firstPicture;
+    state.counters["whole_decoded"] = road.ReadWholePicture();
   }
 }
 
@@ -215,6 +262,7 @@ const bool kRegistered = [] {
     void (*run)(benchmark::State&);
   } steps[] = {{"large/jpeg_decode", JpegDecode},
                {"large/open_road", OpenRoad},
+               {"large/open_road_at_once", OpenRoadAtOnce},
                {"large/layers_load", LayersLoad},
                {"large/layers_save", LayersSave},
                {"large/zlib_deflate", ZlibDeflate}};
