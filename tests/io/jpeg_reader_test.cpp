@@ -429,6 +429,7 @@ TEST(JpegReader, ProgressCountsRowsUpTo100) {
 // same pixels as Pillow built on the same library: every valid YCbCr, RGB and grey file of
 // the suites matches Pillow's hash exactly.
 TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/go-image-testdata/",
                             "jpeg/mozilla-reftest/", "jpeg/libjpeg-turbo-testimages/"}) {
@@ -436,7 +437,7 @@ TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
       if (row.outcome != "valid" || row.pillowSha.empty()) continue;
       SCOPED_TRACE(row.path);
       TReadResult r;
-      ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
+      ReadByContent(ReadSuiteFile(row.path), r);
       ASSERT_FALSE(r.aborted) << r.error;
       if (r.params.SamplesPerPixel == 4) continue;  // CMYK: the second opinions use other formulas
       EXPECT_EQ(Sha256Hex(ToRGBA(r.bitmap)), row.pillowSha);
@@ -449,6 +450,7 @@ TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
 // The suites' own reference pictures, at the same size and within a few levels in every
 // sample, CMYK and YCCK included.
 TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/mozilla-reftest/"}) {
     for (const TManifestRow& row : ManifestRows(suite)) {
@@ -458,11 +460,9 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
       SCOPED_TRACE(row.path);
       const std::string dir = row.path.substr(0, row.path.rfind('/') + 1);
       TReadResult ref, r;
-      ReadPng(ReadFileBytes(
-                  ConformancePath(row.reference.substr(std::string("shared/conformance/").size()))),
-              ref);
+      ReadPng(ReadSuiteFile(row.reference.substr(std::string("shared/conformance/").size())), ref);
       ASSERT_FALSE(ref.aborted) << row.reference;
-      ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
+      ReadByContent(ReadSuiteFile(row.path), r);
       ASSERT_FALSE(r.aborted) << r.error;
       ASSERT_EQ(r.bitmap.Width(), ref.bitmap.Width());
       ASSERT_EQ(r.bitmap.Height(), ref.bitmap.Height());
@@ -478,10 +478,11 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
 // Every EXIF orientation, turned upright, gives what the suite says: the same picture the
 // same way up (Pillow's transposed decode, pixel for pixel).
 TEST(JpegConformance, ExifOrientationsOneToEightTurnUpright) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const TManifestRow& row : ManifestRows("jpeg/exif-orientation-examples/")) {
     SCOPED_TRACE(row.path);
-    const std::vector<uint8_t> data = ReadFileBytes(ConformancePath(row.path));
+    const std::vector<uint8_t> data = ReadSuiteFile(row.path);
     TReadResult upright, stored;
     upright.params.JPEG_EnableAdjustOrientation = true;
     ReadJpeg(data, upright);
@@ -503,11 +504,12 @@ TEST(JpegConformance, ExifOrientationsOneToEightTurnUpright) {
 
 // Damaged files of the crash corpus end in a clean abort or in an image, never worse.
 TEST(JpegConformance, DamagedFilesNeverCrash) {
+  QV_REQUIRE_SUITE("jpeg");
   int files = 0;
   for (const TManifestRow& row : ManifestRows("jpeg/jpeg-decoder-crashtest/")) {
     SCOPED_TRACE(row.path);
     TReadResult r;
-    ReadJpeg(ReadFileBytes(ConformancePath(row.path)), r);
+    ReadJpeg(ReadSuiteFile(row.path), r);
     if (r.aborted)
       EXPECT_FALSE(r.error.empty());
     else

@@ -9,8 +9,14 @@
 
 namespace qvtest {
 
-std::string ConformancePath(const std::string& relative) {
-  return std::string(QV_CONFORMANCE_DIR) + "/" + relative;
+std::vector<uint8_t> ReadSuiteFile(const std::string& relative) {
+  const std::string path = ConformancePath(relative);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error("the conformance file " + path + " is missing");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the conformance file " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string FixturePath(const std::string& relative) {
