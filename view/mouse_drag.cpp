@@ -1,5 +1,6 @@
 // Mouse moves over the view: turning the selected layers, moving a rotation centre, moving
-// layers (scrolling when the mouse leaves the image), and the rotation cursors on hover.
+// layers (scrolling when the mouse leaves the image), scrolling by dragging the picture, and
+// the rotation cursors on hover.
 #include <algorithm>
 
 #include "geometry/quorvex_proc.h"
@@ -21,6 +22,8 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
     DragRotationCenter(x, y);
   else if (fDrag.MovingLayer >= 0)
     DragLayer(x, y);
+  else if (fDrag.Scrolling)
+    DragScroll(x, y);
   else if (!MouseCapture() && fMouseInteract.Contains(miRotateLayers))
     HoverRotation(x, y);
   else if (!MouseCapture() &&
@@ -32,6 +35,11 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
       fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
           ? QVClampIntoLayerBox(fDrag.PreviousRaw, fLayers[fLayersCurrent]->ClientAreaBox)
           : fDrag.PreviousRaw;
+}
+
+void TQuorvexView::DragScroll(int32_t x, int32_t y) {
+  // The point under the press stays under the mouse (as far as the picture reaches).
+  SetViewXY(fDrag.ScrollStartX + fDrag.PressRaw.X - x, fDrag.ScrollStartY + fDrag.PressRaw.Y - y);
 }
 
 void TQuorvexView::SaveDragUndo(TQVUndoSource source) {

@@ -89,6 +89,8 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
       }
     }
   }
-  if (Button == mbLeft && fMouseInteract.Contains(miScroll) && RequiresScrollBars())
+  if (Button == mbLeft && fMouseInteract.Contains(miScroll) && RequiresScrollBars()) {
     SetTempCursor(1782, true);
+    fDrag.Scrolling = true;
+  }
 }

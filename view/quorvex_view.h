@@ -438,6 +438,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   void DragRotation(TShiftState Shift, int32_t x, int32_t y);
   void DragRotationCenter(int32_t x, int32_t y);
   void DragLayer(int32_t x, int32_t y);
+  // Scrolls by the mouse's travel since the press (drag scrolling with miScroll).
+  void DragScroll(int32_t x, int32_t y);
   void HoverRotation(int32_t x, int32_t y);
   // Scrolls while the mouse is outside the displayed image, shifting the drag's points.
   void ScrollTowardsMouse(int32_t x, int32_t y);

@@ -230,6 +230,37 @@ TEST_F(OpenDialogTest, FullSizePreviewWindow) {
   EXPECT_EQ(seen, std::vector<std::string>{"PreviewForm|" + rgb24});
 }
 
+// A picture larger than the preview window: dragging it with the mouse scrolls it, as the hand
+// cursor of the press promises.
+TEST_F(OpenDialogTest, DraggingInTheFullSizePreviewWindowScrollsThePicture) {
+  const std::string big =
+      qvtest::WritePictureBmp((dir / "big.bmp").string(), qvtest::TPictureKind::kRgb24, 3000, 2400);
+  TOpenQuorvexDialog dialog(nullptr);
+  bool shown = false;
+  SetShowModalFunction([&](TForm& form) {
+    shown = true;
+    auto* view = dynamic_cast<TQuorvexVect*>(form.Controls()[0]);
+    ASSERT_NE(view, nullptr);
+    QWidget* widget = TControlHandle::Of(view)->widget;
+    ASSERT_TRUE(widget->isVisible());
+    view->SetViewXY(0, 0);
+    const int32_t x = view->ViewX(), y = view->ViewY();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(widget, QPoint(70, 60));
+    QTest::mouseMove(widget, QPoint(40, 20));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    EXPECT_EQ(view->ViewX(), x + 60);
+    EXPECT_EQ(view->ViewY(), y + 80);
+    QTest::keyClick(TControlHandle::Of(&form)->widget, Qt::Key_Escape);
+  });
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(big);
+    dialog.PreviewButton()->Click();
+    w.Cancel();
+  });
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(OpenDialogTest, FilterIndexFollowsTheInitialNameAndTheDefaultType) {
   QVInitFileFormats();
   struct Case {

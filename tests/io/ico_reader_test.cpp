@@ -98,7 +98,7 @@ TEST(IcoReader, EveryDepthDecodesWithItsAndMaskAsTransparency) {
       } else if (bits <= 8) {
         s.palette.clear();
         for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(static_cast<uint32_t>(i) * 0x0A0B0C);
-        s.px = Grid(w, h, [](int x, int y) { return static_cast<uint32_t>(1 + x + 5 * y); });
+        s.px = Grid(w, h, [](int x, int y) { return static_cast<uint32_t>(1 + x + 5 * y) % 16; });
       }
       s.andMask = andMask;  // 32 bits: the alpha bytes are all 0, so the AND rows count
       TIconRead r;
@@ -518,6 +518,42 @@ TEST(IcoSuite, CursorMasksFollowTheAndAndXorBits) {
     EXPECT_EQ(Rgb(target, 0, y), colours[y]) << "row " << y;
     EXPECT_EQ(AlphaAt(target, 0, y), alphas[y]) << "row " << y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Files without a reference picture, cursors among them, checked pixel by pixel: the image
+// the second opinions decode (the largest, then the deepest) must give the decode they agree
+// on, exactly.
+TEST(IcoSuite, FilesWithoutAPictureGiveTheAgreedDecode) {
+  QV_REQUIRE_SUITE("ico");
+  int compared = 0;
+  for (const qvtest::TManifestRow& row : qvtest::ManifestRows("ico/")) {
+    if (row.outcome != "valid" || !row.reference.empty() || row.pillowSha.empty() ||
+        row.pillowSha != row.magickSha)
+      continue;
+    SCOPED_TRACE(row.path);
+    const std::string path = qvtest::ConformancePath(row.path);
+    TQVBitmap target;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&target);
+    ASSERT_TRUE(io.LoadFromFile(path, true)) << io.LastError();
+    int32_t best = 0;
+    for (int32_t i = 1; i < std::min(io.Params().ImageCount(), 16); ++i) {
+      const TIOICOSize a = io.Params().ICO_Sizes[i], b = io.Params().ICO_Sizes[best];
+      const int64_t area = int64_t{a.Width} * a.Height, bestArea = int64_t{b.Width} * b.Height;
+      if (area > bestArea ||
+          (area == bestArea && io.Params().ICO_BitCount[i] > io.Params().ICO_BitCount[best]))
+        best = i;
+    }
+    io.Params().SetImageIndex(best);
+    ASSERT_TRUE(io.LoadFromFile(path, true)) << io.LastError();
+    EXPECT_EQ(qvtest::Sha256Hex(QVBitmapToRGBA(target)), row.pillowSha) << "image " << best;
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST(PngReader, NativePaletteWithTransparencyShowsTheSameAsTheExpandedRead) {
   const struct {
     int depth;
     std::vector<uint8_t> trns;
-  } cases[] = {{8, {0, 40, 255, 90}}, {8, {}}, {2, {255, 0, 128}}, {1, {0}}};
+  } cases[] = {{8, {0, 40, 255, 90}}, {8, {}}, {2, {255, 0, 128}}, {4, {10, 20}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.trns.size()) + " alpha entries");
     TPngSpec spec = PngPicture(PNG_COLOR_TYPE_PALETTE, c.depth);

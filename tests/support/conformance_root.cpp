@@ -84,6 +84,9 @@ TSuiteCheck CheckSuiteAt(const std::string& root, const std::string& folderName,
   const std::string where = folder.empty() ? root : root + "/" + folder;
   if (files.empty())
     return {TSuiteState::kBroken, "the manifest of " + root + " lists nothing under " + where};
+  if (!fs::is_directory(where, ec))
+    return {TSuiteState::kBroken,
+            where + " is missing: the conformance folder " + root + " is half copied"};
   size_t missing = 0;
   std::string first;
   for (const std::string& file : files)
