@@ -350,6 +350,8 @@ int32_t TOpenQuorvexDialog::MultiFrameCount(const std::string& fileName, TIOFile
   if (!ShowAllFrames) return 0;
   const std::string ext = QVExtractFileExtW(fileName, false);
   const bool listed = ExtensionInList(ext, kAdditionalMultiPageExtensions);
+  // The strip's selection reads each frame's parameters for the lines through this component.
+  if (!fFrameIO) fFrameIO = std::make_unique<TQuorvexIO>();
   switch (fileType) {
     case ioGIF: case ioTIFF: case ioDCX: case ioDICOM: case ioHDP: case ioAVI: break;
     case ioICO: case ioCUR: {
@@ -361,7 +363,6 @@ int32_t TOpenQuorvexDialog::MultiFrameCount(const std::string& fileName, TIOFile
     default:
       if (!listed) return 0;
   }
-  if (!fFrameIO) fFrameIO = std::make_unique<TQuorvexIO>();
   fFrameIO->Params().SetImageIndex(0);
   if (!fFrameIO->ParamsFromFile(fileName, fileType)) return 0;
   const int32_t count = fFrameIO->Params().ImageCount();

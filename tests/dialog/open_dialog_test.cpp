@@ -27,6 +27,7 @@
 #include "platform/std_controls.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
+#include "tests/app/window_mouse.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/codec_writer.h"
 #include "tests/support/gif_writer.h"
@@ -233,6 +234,12 @@ TEST_F(OpenDialogTest, FullSizePreviewWindow) {
 // A picture larger than the preview window: dragging it with the mouse scrolls it, as the hand
 // cursor of the press promises.
 TEST_F(OpenDialogTest, DraggingInTheFullSizePreviewWindowScrollsThePicture) {
+  struct TDragger : TWindowMouse {
+    using TWindowMouse::mouseTarget;
+    using TWindowMouse::Move;
+    using TWindowMouse::Press;
+    using TWindowMouse::Release;
+  } mouse;
   const std::string big =
       qvtest::WritePictureBmp((dir / "big.bmp").string(), qvtest::TPictureKind::kRgb24, 3000, 2400);
   TOpenQuorvexDialog dialog(nullptr);
@@ -241,16 +248,17 @@ TEST_F(OpenDialogTest, DraggingInTheFullSizePreviewWindowScrollsThePicture) {
     shown = true;
     auto* view = dynamic_cast<TQuorvexVect*>(form.Controls()[0]);
     ASSERT_NE(view, nullptr);
-    QWidget* widget = TControlHandle::Of(view)->widget;
-    ASSERT_TRUE(widget->isVisible());
+    mouse.mouseTarget = view;
     view->SetViewXY(0, 0);
-    const int32_t x = view->ViewX(), y = view->ViewY();
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QTest::mouseMove(widget, QPoint(70, 60));
-    QTest::mouseMove(widget, QPoint(40, 20));
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
-    EXPECT_EQ(view->ViewX(), x + 60);
-    EXPECT_EQ(view->ViewY(), y + 80);
+    mouse.Press(Point(100, 100));
+    EXPECT_EQ(view->CurrentCursor(), 1782) << "the hand";
+    mouse.Move(Point(70, 60));
+    mouse.Move(Point(40, 20));
+    EXPECT_EQ(view->ViewX(), 60);
+    EXPECT_EQ(view->ViewY(), 80);
+    mouse.Release(Point(40, 20));
+    EXPECT_NE(view->CurrentCursor(), 1782);
+    EXPECT_EQ(view->ViewX(), 60);
     QTest::keyClick(TControlHandle::Of(&form)->widget, Qt::Key_Escape);
   });
   Run(dialog, [&](TQVFileDialog& w) {
@@ -683,12 +691,13 @@ TEST_F(OpenDialogTest, AnIconsLinesSayItsFormatSizeAndImageCount) {
     // Another image picked in the strip: the lines follow it.
     FindStrip(w.SidePane())->SetSelectedFrame(2);
     EXPECT_EQ(dialog.PicLabel(2)->Caption(), "32 x 32 pixels, 5 frames, 256 Colors");
-    // The same lines with the preview switched off.
+    // With the preview switched off, a new selection still says what the file is.
     dialog.PreviewCheckBox()->Click();
     ASSERT_FALSE(dialog.PreviewCheckBox()->Checked());
+    w.SelectPath(rgb24);
     w.SelectPath(icon);
     EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Windows Icon (ICO)");
-    EXPECT_NE(dialog.PicLabel(2)->Caption(), "");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "16 x 16 pixels, 16M Colors");
     w.Cancel();
   });
 }

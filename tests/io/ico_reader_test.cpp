@@ -553,7 +553,8 @@ TEST(IcoSuite, FilesWithoutAPictureGiveTheAgreedDecode) {
     EXPECT_EQ(qvtest::Sha256Hex(QVBitmapToRGBA(target)), row.pillowSha) << "image " << best;
     ++compared;
   }
-  EXPECT_GE(compared, 3);
+  // Nine files, a cursor among them.
+  EXPECT_GE(compared, 9);
 }
 
 }  // namespace

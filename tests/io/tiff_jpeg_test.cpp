@@ -197,14 +197,19 @@ Bytes OldStyleSource() {
   return qvtest::EncodeJpeg(spec);
 }
 
+// The page shows exactly what the JPEG reader shows for the stream it was made from.
+void ExpectShowsTheStream(const TFile& f, const Bytes& jpeg) {
+  TRead r;
+  ReadTiff(f.Build(), r);
+  ExpectShows(r, DecodedRGBA(jpeg), kOldWidth, kOldHeight);
+}
+
 TEST(TiffJpeg, OldStyleWholeStreamAtTheInterchangeFormatOffset) {
   const Bytes jpeg = OldStyleSource();
   // The stream is the page's one strip, so it lies at the first offset after the header.
   TFile f = OldStylePage(kOldWidth, kOldHeight, {jpeg});
   f.pages[0].Add(513, 4, {8}).Add(514, 4, {jpeg.size()});
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, DecodedRGBA(jpeg), kOldWidth, kOldHeight);
+  ExpectShowsTheStream(f, jpeg);
 }
 
 TEST(TiffJpeg, OldStyleHeaderWithTheScanInTheStrips) {
@@ -216,9 +221,7 @@ TEST(TiffJpeg, OldStyleHeaderWithTheScanInTheStrips) {
   f.patch = [&](Bytes& file, const std::vector<uint64_t>& dirs) {
     SetLongs(file, dirs[0], 513, {Append(file, parts.header)});
   };
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, DecodedRGBA(jpeg), kOldWidth, kOldHeight);
+  ExpectShowsTheStream(f, jpeg);
 }
 
 TEST(TiffJpeg, OldStyleStreamPutTogetherFromTheListedTables) {
@@ -238,9 +241,7 @@ TEST(TiffJpeg, OldStyleStreamPutTogetherFromTheListedTables) {
       SetLongs(file, dirs[0], tag, {luma, chroma, chroma});
     }
   };
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, DecodedRGBA(jpeg), kOldWidth, kOldHeight);
+  ExpectShowsTheStream(f, jpeg);
 }
 
 }  // namespace

@@ -37,30 +37,20 @@ TEST(TiffPhotometric, YCbCrSubsampledStripsShowTheirRgbTwin) {
   const auto colour = [&](int x, int y, int c) {
     return static_cast<double>(rgb[(static_cast<size_t>(y) * w + x) * 3 + c]);
   };
-  for (auto [sh, sv] : {std::pair{2, 1}, {2, 2}}) {
-    SCOPED_TRACE(std::to_string(sh) + " x " + std::to_string(sv));
-    // Each block: its luma samples row by row, then Cb and Cr of its first pixel.
-    Bytes data;
-    for (int by = 0; by < h; by += sv)
-      for (int bx = 0; bx < w; bx += sh) {
-        double cb = 0, cr = 0;
-        for (int dy = 0; dy < sv; ++dy)
-          for (int dx = 0; dx < sh; ++dx) {
-            const double r = colour(bx + dx, by + dy, 0), g = colour(bx + dx, by + dy, 1),
-                         b = colour(bx + dx, by + dy, 2);
-            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
-            data.push_back(static_cast<uint8_t>(std::lround(luma)));
-            if (dx == 0 && dy == 0) {
-              cb = 128 + (b - luma) / 1.772;
-              cr = 128 + (r - luma) / 1.402;
-            }
-          }
-        data.push_back(static_cast<uint8_t>(std::lround(cb)));
-        data.push_back(static_cast<uint8_t>(std::lround(cr)));
-      }
-    TFile f;
-    f.pages.push_back(Page(w, h, 3, 8, 6, 1, {data}));
-    f.pages[0].Add(530, 3, {static_cast<uint64_t>(sh), static_cast<uint64_t>(sv)});
+  const auto luma = [&](int x, int y) {
+    return 0.299 * colour(x, y, 0) + 0.587 * colour(x, y, 1) + 0.114 * colour(x, y, 2);
+  };
+  // Cb (blue) or Cr (red) of a pixel, rounded: the same for every pixel of its block.
+  const auto chroma = [&](int x, int y, int channel, double scale) {
+    return static_cast<int>(std::lround(128 + (colour(x, y, channel) - luma(x, y)) / scale));
+  };
+  for (const auto& [bw, bh] : {std::pair{2, 1}, {2, 2}}) {
+    SCOPED_TRACE(std::to_string(bw) + " x " + std::to_string(bh));
+    const int sh = bw, sv = bh;
+    const TFile f = YCbCrFile(
+        w, h, sh, sv, [&](int x, int y) { return static_cast<int>(std::lround(luma(x, y))); },
+        [&](int bx, int by) { return chroma(bx * sh, by * sv, 2, 1.772); },
+        [&](int bx, int by) { return chroma(bx * sh, by * sv, 0, 1.402); });
     TRead r;
     ReadTiff(f.Build(), r);
     ASSERT_FALSE(r.aborted) << r.error;

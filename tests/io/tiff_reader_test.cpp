@@ -354,22 +354,10 @@ TEST(TiffReader, YCbCrSubsamplingsGiveEveryPixelItsBlockColour) {
   const int w = 6, h = 4;
   const auto luma = [](int x, int y) { return 40 + 10 * x + 30 * y; };
   for (auto [sh, sv] : {std::pair{1, 1}, {2, 1}, {2, 2}, {4, 1}, {4, 2}}) {
-    Bytes data;
     const auto cb = [](int bx, int by) { return 100 + 20 * bx + by; };
     const auto cr = [](int bx, int by) { return 150 - 15 * bx + 3 * by; };
-    for (int by = 0; by < (h + sv - 1) / sv; ++by)
-      for (int bx = 0; bx < (w + sh - 1) / sh; ++bx) {
-        for (int dy = 0; dy < sv; ++dy)
-          for (int dx = 0; dx < sh; ++dx)
-            data.push_back(static_cast<uint8_t>(luma(bx * sh + dx, by * sv + dy)));
-        data.push_back(static_cast<uint8_t>(cb(bx, by)));
-        data.push_back(static_cast<uint8_t>(cr(bx, by)));
-      }
-    TFile f;
-    f.pages.push_back(Page(w, h, 3, 8, 6, 1, {data}));
-    f.pages[0].Add(530, 3, {static_cast<uint64_t>(sh), static_cast<uint64_t>(sv)});
     TRead r;
-    ReadTiff(f.Build(), r);
+    ReadTiff(YCbCrFile(w, h, sh, sv, luma, cb, cr).Build(), r);
     ASSERT_FALSE(r.aborted) << r.error;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {

@@ -6,6 +6,23 @@
 
 namespace tifftest {
 
+TFile YCbCrFile(int w, int h, int sh, int sv, const std::function<int(int, int)>& luma,
+                const std::function<int(int, int)>& cb, const std::function<int(int, int)>& cr) {
+  Bytes data;
+  for (int by = 0; by < (h + sv - 1) / sv; ++by)
+    for (int bx = 0; bx < (w + sh - 1) / sh; ++bx) {
+      for (int dy = 0; dy < sv; ++dy)
+        for (int dx = 0; dx < sh; ++dx)
+          data.push_back(static_cast<uint8_t>(luma(bx * sh + dx, by * sv + dy)));
+      data.push_back(static_cast<uint8_t>(cb(bx, by)));
+      data.push_back(static_cast<uint8_t>(cr(bx, by)));
+    }
+  TFile f;
+  f.pages.push_back(Page(w, h, 3, 8, 6, 1, {data}));
+  f.pages[0].Add(530, 3, {static_cast<uint64_t>(sh), static_cast<uint64_t>(sv)});
+  return f;
+}
+
 void ReadTiff(const Bytes& file, TRead& out, const TReadOptions& options) {
   TReadOnlyMemoryStream stream(file.data(), static_cast<int64_t>(file.size()));
   out.params.IsNativePixelFormat = options.native;

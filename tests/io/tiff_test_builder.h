@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct TReadOptions {
   int32_t index = 0, subIndex = -1, tile = -1;
 };
 void ReadTiff(const Bytes& file, TRead& out, const TReadOptions& options = {});
+
+// A YCbCr page (photometric 6, 8 bits) of w x h with its chroma subsampled sh x sv, stored as
+// the format groups it: each block's luma samples row by row, then the block's Cb and Cr.
+// luma takes pixel coordinates, cb and cr block coordinates.
+TFile YCbCrFile(int w, int h, int sh, int sv, const std::function<int(int, int)>& luma,
+                const std::function<int(int, int)>& cb, const std::function<int(int, int)>& cr);
 
 // The pixel (x, y) of a read as 0xAARRGGBB (alpha 255 without a mask).
 uint32_t Pixel(TRead& read, int32_t x, int32_t y);

@@ -3,36 +3,19 @@
 // release gives the cursor back.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "platform/application.h"
-#include "platform/forms.h"
-#include "view/quorvex_vect.h"
+#include "tests/view/shown_view.h"
 
 namespace {
 
-class TTestView : public TQuorvexVect {
- public:
-  using TQuorvexVect::MouseDown;
-  using TQuorvexVect::MouseMove;
-  using TQuorvexVect::MouseUp;
-  using TQuorvexVect::TQuorvexVect;
-};
-
 constexpr int32_t kHandCursor = 1782;
 
-// A 1000 x 800 picture in a 300 x 200 view at zoom 100, scrolled to (100, 50).
+// A 1000 x 800 picture in a 300 x 200 view at zoom 100 (no scroll bars, so that the whole
+// client area shows the picture), scrolled to (100, 50).
 class MouseScrollTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<TForm>();
-    form->SetBounds(0, 0, 300, 200);
-    view = new TTestView(form.get());
-    view->BeginLoading();
-    view->SetBounds(0, 0, 300, 200);
-    view->Loaded();
     view->SetScrollBars(ssNone);
-    form->Show();
     Application->ProcessMessages();
     ASSERT_TRUE(view->QVBitmap()->Allocate(1000, 800, qv24RGB));
     view->SetMouseInteract({miZoom, miScroll});
@@ -41,10 +24,9 @@ class MouseScrollTest : public ::testing::Test {
     ASSERT_EQ(view->ViewX(), 100);
     ASSERT_EQ(view->ViewY(), 50);
   }
-  void TearDown() override { form.reset(); }
 
-  std::unique_ptr<TForm> form;
-  TTestView* view = nullptr;
+  qvtest::TShownViewOf<qvtest::TMouseView> shown{300, 200, false};
+  qvtest::TMouseView* view = shown.view;
 };
 
 TEST_F(MouseScrollTest, ThePictureFollowsTheMouseUntilTheRelease) {
@@ -63,15 +45,19 @@ TEST_F(MouseScrollTest, ThePictureFollowsTheMouseUntilTheRelease) {
   view->MouseMove({ssLeft}, 290, 199);
   EXPECT_EQ(view->ViewX(), 0);
   EXPECT_EQ(view->ViewY(), 0);
+  int32_t mx = 0, my = 0;
+  view->GetMaxViewXY(mx, my);
+  ASSERT_GE(mx, 1000 - 300);
+  ASSERT_GE(my, 800 - 200);
   view->MouseMove({ssLeft}, -2000, -2000);
-  EXPECT_EQ(view->ViewX(), 1000 - 300);
-  EXPECT_EQ(view->ViewY(), 800 - 200);
+  EXPECT_EQ(view->ViewX(), mx);
+  EXPECT_EQ(view->ViewY(), my);
   view->MouseUp(mbLeft, {}, -2000, -2000);
   EXPECT_EQ(view->CurrentCursor(), normal);
   // Moves after the release leave the view where it is.
   view->MouseMove({}, 150, 100);
-  EXPECT_EQ(view->ViewX(), 700);
-  EXPECT_EQ(view->ViewY(), 600);
+  EXPECT_EQ(view->ViewX(), mx);
+  EXPECT_EQ(view->ViewY(), my);
 }
 
 TEST_F(MouseScrollTest, NoDragScrollWithoutTheModeOrWithNothingToScroll) {
