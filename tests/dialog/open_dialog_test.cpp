@@ -625,7 +625,7 @@ namespace {
 // alpha, and a 256 x 256 PNG image.
 std::vector<uint8_t> FiveImageIcon() {
   std::vector<qvtest::TIconEntrySpec> entries;
-  for (const auto [size, bits] : {std::pair{16, 24}, {24, 4}, {32, 8}, {48, 32}}) {
+  for (const auto& [size, bits] : {std::pair{16, 24}, {24, 4}, {32, 8}, {48, 32}}) {
     qvtest::TIconImageSpec image;
     image.width = image.height = size;
     image.bits = bits;

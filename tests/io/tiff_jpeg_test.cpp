@@ -118,10 +118,10 @@ TEST(TiffJpeg, NewStyleGreyStripsWithoutTables) {
 
 // The segments of a baseline JPEG stream that the old-style forms take apart.
 struct TJpegParts {
-  Bytes header;                    // from the start of image to the end of the start of scan
-  Bytes scan;                      // entropy-coded data up to the end of image
-  std::vector<Bytes> quantisers;   // 64 bytes each, by table number
-  std::vector<Bytes> dc, ac;       // counts and symbols, by table number
+  Bytes header;                   // from the start of image to the end of the start of scan
+  Bytes scan;                     // entropy-coded data up to the end of image
+  std::vector<Bytes> quantisers;  // 64 bytes each, by table number
+  std::vector<Bytes> dc, ac;      // counts and symbols, by table number
 };
 
 TJpegParts Split(const Bytes& jpeg) {

@@ -88,7 +88,8 @@ TEST(TiffPhotometric, SeparatedCmykContiguousAndInPlanesShowTheirInk) {
         std::vector<uint32_t> samples;
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
-            for (int c = 0; c < (planar ? 1 : 4); ++c) samples.push_back(sample(x, y, planar ? p : c));
+            for (int c = 0; c < (planar ? 1 : 4); ++c)
+              samples.push_back(sample(x, y, planar ? p : c));
         strips.push_back(PackRows(samples, w, h, planar ? 1 : 4, bits));
       }
       TFile f;
@@ -99,9 +100,10 @@ TEST(TiffPhotometric, SeparatedCmykContiguousAndInPlanesShowTheirInk) {
       ASSERT_FALSE(r.aborted) << r.error;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          EXPECT_EQ(Pixel(r, x, y),
-                    CmykPixel(static_cast<uint8_t>(ink(x, y, 0)), static_cast<uint8_t>(ink(x, y, 1)),
-                              static_cast<uint8_t>(ink(x, y, 2)), static_cast<uint8_t>(ink(x, y, 3))))
+          EXPECT_EQ(
+              Pixel(r, x, y),
+              CmykPixel(static_cast<uint8_t>(ink(x, y, 0)), static_cast<uint8_t>(ink(x, y, 1)),
+                        static_cast<uint8_t>(ink(x, y, 2)), static_cast<uint8_t>(ink(x, y, 3))))
               << x << "," << y;
     }
   }
@@ -111,9 +113,12 @@ TEST(TiffPhotometric, SixteenBitPaletteShowsEachEntryByItsHighByte) {
   const int w = 6, h = 4;
   const size_t entries = size_t{1} << 16;
   // Indices spread over the whole range; the map differs in every channel and entry.
-  const auto index = [](int x, int y) { return static_cast<uint32_t>((x * 9973 + y * 30011) & 0xFFFF); };
+  const auto index = [](int x, int y) {
+    return static_cast<uint32_t>((x * 9973 + y * 30011) & 0xFFFF);
+  };
   const auto entry = [](size_t i, int c) {
-    return static_cast<uint64_t>(((i * (3 + c) + 1000 * c) & 0xFF) << 8 | (i & 0xFF));
+    const size_t high = ((i >> 8) * 37 + (i & 0xFF) * (3 + c) + 85 * c) & 0xFF;
+    return static_cast<uint64_t>(high << 8 | (i & 0xFF));
   };
   std::vector<uint64_t> map(3 * entries);
   for (int c = 0; c < 3; ++c)

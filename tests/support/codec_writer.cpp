@@ -100,7 +100,8 @@ std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec, std::vector<uint8_t>* tab
   for (int y = 0; y < spec.height; ++y) {
     for (int x = 0; x < spec.width; ++x)
       for (int ch = 0; ch < components; ++ch)
-        row[static_cast<size_t>(x * components + ch)] = PatternSample(x + spec.left, y + spec.top, ch);
+        row[static_cast<size_t>(x * components + ch)] =
+            PatternSample(x + spec.left, y + spec.top, ch);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -261,8 +262,8 @@ std::vector<uint8_t> PngWithBadCrc(std::vector<uint8_t> png, const std::string& 
   // Chunks follow the 8-byte signature: length, type, data, CRC.
   size_t at = 8;
   while (at + 12 <= png.size()) {
-    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 |
-                          size_t{png[at + 2]} << 8 | png[at + 3];
+    const size_t length =
+        size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
     if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                     png.begin() + static_cast<std::ptrdiff_t>(at + 8)) == chunkType) {
       png[at + 8 + length] ^= 0x40;

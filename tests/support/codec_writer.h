@@ -45,8 +45,8 @@ struct TPngSpec {
   int bitDepth = 8;
   bool interlaced = false;
   std::vector<std::pair<std::string, std::string>> texts;
-  bool compressTexts = false;  // zTXt instead of tEXt
-  int ppm = -1;  // pixels per metre in pHYs, -1 for none
+  bool compressTexts = false;   // zTXt instead of tEXt
+  int ppm = -1;                 // pixels per metre in pHYs, -1 for none
   std::vector<int> background;  // bKGD: an index, a grey level or red, green, blue; none when empty
   // Sample (x, y, channel) in the file's depth.
   std::function<int(int, int, int)> sample;

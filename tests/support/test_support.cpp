@@ -31,7 +31,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a folder like " + pattern);
   path_ = pattern;
 }
 
@@ -43,7 +44,8 @@ TTempDir::~TTempDir() {
 std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::string full = path_ + "/" + name;
   std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 

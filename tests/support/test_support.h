@@ -13,13 +13,12 @@
 // suites' root, e.g. "png/pngsuite"; one line per suite it reads). Without the suites the test
 // is skipped, or fails when CI is set; a suite folder that is empty or half copied fails it
 // with a message that names the folder.
-#define QV_REQUIRE_SUITE(folder)                                                    \
-  do {                                                                              \
-    const ::qvtest::TSuiteCheck qvSuiteCheck = ::qvtest::CheckSuite(folder);        \
-    if (qvSuiteCheck.state == ::qvtest::TSuiteState::kMissing)                      \
-      GTEST_SKIP() << qvSuiteCheck.message;                                         \
-    if (qvSuiteCheck.state == ::qvtest::TSuiteState::kBroken)                       \
-      FAIL() << qvSuiteCheck.message;                                               \
+#define QV_REQUIRE_SUITE(folder)                                                              \
+  do {                                                                                        \
+    const ::qvtest::TSuiteCheck qvSuiteCheck = ::qvtest::CheckSuite(folder);                  \
+    if (qvSuiteCheck.state == ::qvtest::TSuiteState::kMissing)                                \
+      GTEST_SKIP() << qvSuiteCheck.message;                                                   \
+    if (qvSuiteCheck.state == ::qvtest::TSuiteState::kBroken) FAIL() << qvSuiteCheck.message; \
   } while (false)
 
 namespace qvtest {
