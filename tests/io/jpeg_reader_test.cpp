@@ -280,6 +280,50 @@ TEST(JpegReader, ResolutionFromJfifDensityAndExif) {
   }
 }
 
+// Every EXIF orientation turns the picture upright: the same decode as stored, mapped as the
+// orientation defines (2 to 4 mirror or turn it half way, 5 to 8 swap its width and height).
+TEST(JpegReader, ExifOrientationsTurnThePictureUpright) {
+  const int w = 24, h = 16;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    TJpegSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.markers.push_back({JPEG_APP0 + 1, ExifPayload(orientation, 72, 72, 2)});
+    const std::vector<uint8_t> data = EncodeJpeg(spec);
+    TReadResult stored, upright;
+    upright.params.JPEG_EnableAdjustOrientation = true;
+    ReadJpeg(data, stored);
+    ReadJpeg(data, upright);
+    ASSERT_FALSE(stored.aborted || upright.aborted);
+    EXPECT_EQ(stored.params.EXIF_Orientation, orientation);
+    EXPECT_EQ(upright.params.EXIF_Orientation, 1);
+    const bool turned = orientation >= 5;
+    ASSERT_EQ(upright.bitmap.Width(), turned ? h : w);
+    ASSERT_EQ(upright.bitmap.Height(), turned ? w : h);
+    const std::vector<uint8_t> from = ToRGBA(stored.bitmap), to = ToRGBA(upright.bitmap);
+    const int uw = upright.bitmap.Width(), uh = upright.bitmap.Height();
+    for (int y = 0; y < uh; ++y)
+      for (int x = 0; x < uw; ++x) {
+        // The stored pixel that shows at upright (x, y).
+        int sx = x, sy = y;
+        switch (orientation) {
+          case 2: sx = w - 1 - x; break;
+          case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+          case 4: sy = h - 1 - y; break;
+          case 5: sx = y; sy = x; break;
+          case 6: sx = y; sy = h - 1 - x; break;
+          case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+          case 8: sx = w - 1 - y; sy = x; break;
+          default: break;
+        }
+        const size_t a = (static_cast<size_t>(y) * uw + x) * 4, b = (static_cast<size_t>(sy) * w + sx) * 4;
+        ASSERT_TRUE(std::equal(to.begin() + a, to.begin() + a + 4, from.begin() + b))
+            << "upright " << x << "," << y;
+      }
+  }
+}
+
 TEST(JpegReader, MarkersXmpIptcAndTheIccProfileAreKept) {
   TJpegSpec spec;
   const std::string xmp = "<x:xmpmeta>hello</x:xmpmeta>";
