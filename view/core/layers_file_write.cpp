@@ -40,9 +40,8 @@ std::string FileALinkNames(const std::string& fileName) {
 // The temporary file a save writes, removed unless the save completes.
 class TReplacingFile {
  public:
-  explicit TReplacingFile(const std::string& fileName) : target_(fileName) {
-    target_ = FileALinkNames(fileName);
-    if (target_.empty()) throw EFOpenError(QVFileOpenErrorMessage(fileName, ELOOP));
+  explicit TReplacingFile(const std::string& fileName) : target_(FileALinkNames(fileName)) {
+    if (target_.empty()) throw EFCreateError(QVFileCreateErrorMessage(fileName, ELOOP));
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))

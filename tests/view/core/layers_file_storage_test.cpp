@@ -367,16 +367,16 @@ TEST_F(LayersStorageTest, ASaveThroughASymbolicLinkReplacesTheFileItNamesAndKeep
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
-  // A loop of links names no file: the open error, and the links stay as they were.
+  // A loop of links names no file: the create error, and the links stay as they were.
   ASSERT_EQ(::symlink((links / "loop-b.lyr").c_str(), (links / "loop-a.lyr").c_str()), 0);
   ASSERT_EQ(::symlink((links / "loop-a.lyr").c_str(), (links / "loop-b.lyr").c_str()), 0);
   std::string message;
   try {
     stack.LayersSaveToFile(links / "loop-a.lyr", -1);
-  } catch (const EFOpenError& e) {
+  } catch (const EFCreateError& e) {
     message = e.what();
   }
-  EXPECT_EQ(message, QVFileOpenErrorMessage(links / "loop-a.lyr", ELOOP));
+  EXPECT_EQ(message, QVFileCreateErrorMessage(links / "loop-a.lyr", ELOOP));
   EXPECT_TRUE(fs::is_symlink(links / "loop-a.lyr"));
   EXPECT_EQ(links.Entries(), 5u) << "five links and no temporary file";
   EXPECT_EQ(files.Entries(), 3u) << "sub, the relative link and the new file";
