@@ -14,7 +14,7 @@ using namespace tifftest;
 
 namespace {
 
-constexpr uint16_t kPhotometricYCbCr = 6;
+constexpr uint16_t kPhotometricRGB = 2, kPhotometricYCbCr = 6;
 constexpr uint16_t kCompressionOldJpeg = 6, kCompressionJpeg = 7;
 
 // The coded picture itself, as 8-bit RGBA.
@@ -112,6 +112,43 @@ TEST(TiffJpeg, NewStyleGreyStripsWithoutTables) {
   ReadTiff(f.Build(), r);
   ASSERT_FALSE(r.aborted) << r.error;
   EXPECT_EQ(qvtest::MaxDifference(RGBA(r), DecodedRGBA(jpeg)), 0);
+}
+
+// Strips coded as RGB (no colour transform): the directory says so, whatever the stream's
+// markers and component names would make a JPEG reader guess on its own.
+TEST(TiffJpeg, NewStyleRgbStripsShowTheirColoursWithoutAMarkerToSaySo) {
+  const int w = 32, h = 24;
+  struct TCase {
+    const char* name;
+    bool adobeMarker, numberedComponents;
+  } cases[] = {
+      {"Adobe marker, components R G B", true, false},
+      {"no marker, components R G B", false, false},
+      {"no marker, components 1 2 3", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::TJpegSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.space = qvtest::TJpegSpace::RGB;
+    spec.adobeMarker = c.adobeMarker;
+    spec.numberedComponents = c.numberedComponents;
+    spec.jfif = false;
+    Bytes tables;
+    const Bytes jpeg = qvtest::EncodeJpeg(spec, &tables);
+    TFile f;
+    f.pages.push_back(Page(w, h, 3, 8, kPhotometricRGB, kCompressionJpeg, {jpeg}));
+    f.pages[0].Raw(347, 7, tables);
+    TRead r;
+    ReadTiff(f.Build(), r);
+    ASSERT_FALSE(r.aborted) << r.error;
+    ASSERT_EQ(r.bitmap.Width(), w);
+    ASSERT_EQ(r.bitmap.Height(), h);
+    const Bytes shown = RGBA(r);
+    EXPECT_LT(qvtest::MeanDifference(shown, PatternRGBA(w, h)), 3.0);
+    EXPECT_LT(qvtest::MaxDifference(shown, PatternRGBA(w, h)), 24);
+  }
 }
 
 // --- old-style JPEG

@@ -61,8 +61,11 @@ std::vector<uint8_t> EncodeJpeg(const TJpegSpec& spec, std::vector<uint8_t>* tab
   if (spec.space == TJpegSpace::RGB) jpeg_set_colorspace(&c, JCS_RGB);
   if (spec.space == TJpegSpace::CMYK) jpeg_set_colorspace(&c, JCS_CMYK);
   if (spec.space == TJpegSpace::YCCK) jpeg_set_colorspace(&c, JCS_YCCK);
-  if (spec.space == TJpegSpace::CMYK || spec.space == TJpegSpace::YCCK)
+  if (spec.space == TJpegSpace::RGB || spec.space == TJpegSpace::CMYK ||
+      spec.space == TJpegSpace::YCCK)
     c.write_Adobe_marker = spec.adobeMarker;
+  if (spec.space == TJpegSpace::RGB && spec.numberedComponents)
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].component_id = i + 1;
   c.write_JFIF_header =
       spec.jfif && (spec.space == TJpegSpace::Grey || spec.space == TJpegSpace::YCbCr);
   for (int i = 0; i < c.num_components; ++i) {

@@ -20,7 +20,10 @@ struct TJpegSpec {
   int quality = 95;
   bool progressive = false;
   int restartRows = 0;      // restart interval in MCU rows, 0 for none
-  bool adobeMarker = true;  // CMYK and YCCK: written with the Adobe marker (inverted samples)
+  bool adobeMarker = true;  // RGB, CMYK and YCCK: written with the Adobe marker
+  // RGB: components numbered 1, 2, 3 (as some writers store them) instead of named R, G, B,
+  // so that without the Adobe marker only the container can say the samples are RGB.
+  bool numberedComponents = false;
   bool jfif = true;
   int densityUnit = 0, xDensity = 1, yDensity = 1;
   std::vector<std::pair<int, std::vector<uint8_t>>> markers;  // written after the header
