@@ -13,7 +13,7 @@
 #include "dialog/open_dialog_texts.h"
 #include "io/file_types.h"
 #include "platform/file_dialog.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TButton;
 class TCheckBox;

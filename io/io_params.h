@@ -17,7 +17,7 @@
 #include "io/file_types.h"
 #include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "raster/settings.h"
 
 class TQuorvexIO;

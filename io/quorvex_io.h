@@ -20,7 +20,7 @@
 #include "io/io_attachment.h"
 #include "io/io_params.h"
 #include "io/progress.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TQVBitmap;

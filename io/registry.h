@@ -11,7 +11,7 @@
 
 #include "io/file_types.h"
 #include "io/progress.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TQVBitmap;
