@@ -9,8 +9,9 @@
 #include "dialog/glyphs.h"
 #include "dialog/interface_words.h"
 #include "io/detect.h"
-#include "io/ico/read_ico.h"
+#include "io/format_table.h"
 #include "io/quorvex_io.h"
+#include "io/reader_entry.h"
 #include "io/registry.h"
 #include "platform/core/colors.h"
 #include "platform/forms.h"
@@ -350,22 +351,17 @@ int32_t TOpenQuorvexDialog::MultiFrameCount(const std::string& fileName, TIOFile
   if (!ShowAllFrames) return 0;
   const std::string ext = QVExtractFileExtW(fileName, false);
   const bool listed = ExtensionInList(ext, kAdditionalMultiPageExtensions);
-  switch (fileType) {
-    case ioGIF: case ioTIFF: case ioDCX: case ioDICOM: case ioHDP: case ioAVI: break;
-    case ioICO: case ioCUR: {
-      // One frame per image of the directory; a PNG image's own read would count only itself.
-      TFileStream file(fileName, TFileStream::fmOpenRead);
-      const int32_t count = IconFileImageCount(file);
-      return count > 1 ? count : 0;
-    }
-    default:
-      if (!listed) return 0;
+  const TQVPreviewTraits& traits = QVPreviewTraitsOf(fileType);
+  if (traits.CountFrames != nullptr) {
+    TFileStream file(fileName, TFileStream::fmOpenRead);
+    const int32_t count = traits.CountFrames(file);
+    return count > 1 ? count : 0;
   }
+  if (!listed && !traits.HasFrames) return 0;
   if (!fFrameIO) fFrameIO = std::make_unique<TQuorvexIO>();
   fFrameIO->Params().SetImageIndex(0);
   if (!fFrameIO->ParamsFromFile(fileName, fileType)) return 0;
   const int32_t count = fFrameIO->Params().ImageCount();
-  if (fileType == ioHDP) return count >= 2 ? count : 0;
   if (listed) return std::max(count, 1);
   return count > 1 ? count : 0;
 }
@@ -441,7 +437,7 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       fFrames = frameCount;
       fPreviewButton->SetEnabled(true);
       fMView->SetSelectedFrame(0);
-      if (fAlwaysAnimate && (type == ioAVI || type == ioGIF)) {
+      if (fAlwaysAnimate && QVPreviewTraitsOf(type).Animated) {
         fPlayButton->SetDown(true);
         PlayButtonClick();
       }
@@ -465,16 +461,10 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       if (OnPreviewFile) OnPreviewFile(this, fView, 0, path);
       else loaded = io.LoadFromFileAuto(path);
       if (loaded && !io.Aborting()) {
-        switch (params.FileType) {
-          case ioGIF: case ioTIFF: case ioICO: case ioDCX: case ioDICOM: case ioHDP:
-            fFrames = std::max(params.ImageCount(), 1);
-            break;
-          case ioAVI: fFrames = std::max(params.AVI_FrameCount, 1); break;
-          default: fFrames = 1; break;
-        }
-        // Only JPEG and camera raw files are read reduced for the preview.
-        if (params.FileType != ioJPEG && params.FileType != ioRAW) fFullSize = true;
-        else if (params.JPEG_Scale_Used <= 1 && params.FileType == ioJPEG) fFullSize = true;
+        const TQVPreviewTraits& traits = QVPreviewTraitsOf(params.FileType);
+        fFrames = traits.HasFrames ? std::max(params.ImageCount(), 1) : 1;
+        // Only readers that scale while decoding deliver less than the whole image.
+        fFullSize = traits.ReadReduced == nullptr || !traits.ReadReduced(params);
         ShowIOParams(&params);
         fPreviewButton->SetEnabled(true);
         result = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "io/detect.h"
+#include "io/tiff/read_tiff.h"
 #include "io/tiff/tiff_ifd_reader.h"
 #include "raster/stream.h"
 

@@ -10,6 +10,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the JPEG at InputStream's position (up to 149 bytes of other data may come first)
 // into Bitmap and fills IOParams; returns the number of rows read. TableStream: a stream
 // holding only tables (JPEG data inside TIFF), or nullptr. Preview: parameters only. Raw:
@@ -27,3 +29,10 @@ int32_t ReadJpegStream(TStream& InputStream, TStream* TableStream, TQVBitmap& Bi
 // width x height wanted at wantedWidth x wantedHeight: the largest whose scaled image still
 // covers the wanted size.
 int32_t QVJpegAutoScale(int32_t width, int32_t height, int32_t wantedWidth, int32_t wantedHeight);
+
+// The stream position of the first FF D8 FF within 150 bytes (only at the start when search
+// is false), -1 when none.
+int64_t JpegTryStream(TStream& stream, bool allowSearch);
+
+// What the rest of the system knows of this reader (io/jpeg/jpeg_entry.cpp).
+const TQVReaderEntry& QVJPEGReaderEntry();

@@ -14,6 +14,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads directory TIFF_ImageIndex (or sub-directory TIFF_SubIndex of it) into Bitmap and
 // fills IOParams; numi receives the number of directories in the main chain. Preview: the
 // parameters only. AlphaChannel receives the mask of an image with alpha (created when
@@ -26,3 +28,9 @@ void TIFFReadStream(TQVBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TQVMask>& AlphaChannel,
                     bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                     const TTIFFHeader* Header);
+
+// Whether the stream holds a TIFF header and a first directory with the image's width and
+// length (from the stream's position, which is kept).
+bool IsTIFFStream(TStream& stream);
+// What the rest of the system knows of this reader (io/tiff/tiff_entry.cpp).
+const TQVReaderEntry& QVTIFFReaderEntry();

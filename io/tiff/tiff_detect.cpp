@@ -3,6 +3,7 @@
 // buffer and puts the position back.
 #include "io/buffered_read_stream.h"
 #include "io/detect.h"
+#include "io/tiff/read_tiff.h"
 #include "io/tiff/tiff_ifd_reader.h"
 #include "io/tiff/tiff_tags.h"
 #include "raster/settings.h"
