@@ -1,6 +1,9 @@
-// What the rest of the system knows of the TIFF reader.
+// What the rest of the system knows of the TIFF reader, and its content test.
 #include "io/buffered_read_stream.h"
 #include "io/detect.h"
+#include "io/ifd/tiff_ifd_probe.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/ifd/tiff_tags.h"
 #include "io/probe_support.h"
 #include "io/reader_entry.h"
 #include "io/stream_header.h"
@@ -53,6 +56,18 @@ std::string Describe(const TIOParams& params) {
 }
 
 }  // namespace
+
+bool IsTIFFStream(TStream& stream) {
+  return QVWithDirectoryStream(stream, [](TStream& s, int64_t base, int64_t size) {
+    if (size <= 20) return false;
+    TTIFFHeader header;
+    if (!TIFFReadHeader(s, base, header)) return false;
+    TQVTIFFIFDReader ifd(s, base, header);
+    int32_t count = 0;
+    return ifd.ReadIFD(0, count, header.FirstIFD) && ifd.FindTAG(tifftag::ImageWidth) >= 0 &&
+           ifd.FindTAG(tifftag::ImageLength) >= 0;
+  });
+}
 
 const TQVReaderEntry& QVTIFFReaderEntry() {
   static const TQVReaderEntry entry = [] {
