@@ -8,6 +8,7 @@
 #include "dialog/frame_strip.h"
 #include "dialog/glyphs.h"
 #include "dialog/interface_words.h"
+#include "dialog/open_dialog_layout.h"
 #include "io/detect.h"
 #include "io/format_table.h"
 #include "io/quorvex_io.h"
@@ -21,8 +22,15 @@
 #include "view/quorvex_vect.h"
 
 namespace fs = std::filesystem;
+namespace layout = qvdialoglayout;
 
 namespace {
+
+// Places a control at bounds, moved by (dx, dy) and grown by (dw, dh).
+void SetBoundsOf(TControl* control, const TQVControlBounds& bounds, int32_t dx = 0, int32_t dy = 0,
+                 int32_t dw = 0, int32_t dh = 0) {
+  control->SetBounds(bounds.Left + dx, bounds.Top + dy, bounds.Width + dw, bounds.Height + dh);
+}
 
 // The preview's background (the global preview settings: button face, solid).
 constexpr TColor kPreviewBackground = clBtnFace;
@@ -79,20 +87,20 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fInfoPanel = new TPanel(fWindow->BottomPane());
   fInfoPanel->SetName("InfoPanel");
   fInfoPanel->SetBevelOuter(bvNone);
-  fInfoPanel->SetBounds(204, 5, 169, 200);
+  SetBoundsOf(fInfoPanel, layout::kInfoPanel);
   fInfoLabel1 = new TLabel(fInfoPanel);
   fInfoLabel1->SetName("InfoLabel1");
-  fInfoLabel1->SetBounds(6, 6, 157, 23);
+  SetBoundsOf(fInfoLabel1, layout::kInfoLabel1);
   fInfoLabel2 = new TLabel(fInfoPanel);
   fInfoLabel2->SetName("InfoLabel2");
-  fInfoLabel2->SetBounds(6, 29, 157, 23);
+  SetBoundsOf(fInfoLabel2, layout::kInfoLabel2);
   fAdvancedButton = new TButton(fInfoPanel);
   fAdvancedButton->SetName("AdvancedButton");
-  fAdvancedButton->SetBounds(333, 0, 75, 23);
+  SetBoundsOf(fAdvancedButton, layout::kAdvancedButton);
   fAdvancedButton->SetVisible(false);
   fPreviewCheck = new TCheckBox(fInfoPanel);
   fPreviewCheck->SetName("PreviewCheck");
-  fPreviewCheck->SetBounds(195, 0, 130, 23);
+  SetBoundsOf(fPreviewCheck, layout::kPreviewCheck);
   fPreviewCheck->SetChecked(true);
   fPreviewCheck->SetVisible(false);
   fPreviewCheck->OnClick = [this](TObject*) { PreviewCheckClick(); };
@@ -101,28 +109,28 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fPicturePanel = new TPanel(fWindow->SidePane());
   fPicturePanel->SetName("PicturePanel");
   fPicturePanel->SetBevelOuter(bvNone);
-  fPicturePanel->SetBounds(204, 5, 233, 200);
+  SetBoundsOf(fPicturePanel, layout::kPicturePanel);
   TLabel** labels[] = {&fPicLabel1, &fPicLabel2, &fPicLabel3};
   for (int i = 0; i < 3; ++i) {
     *labels[i] = new TLabel(fPicturePanel);
     (*labels[i])->SetName("PicLabel" + std::to_string(i + 1));
-    (*labels[i])->SetBounds(6, 260 + 23 * i, 227, 23);
+    SetBoundsOf(*labels[i], layout::kFirstPicLabel, 0, layout::kPicLabelPitch * i);
   }
   fZoomCombo = new TComboBox(fPicturePanel);
   fZoomCombo->SetName("ZoomCombo");
-  fZoomCombo->SetBounds(6, 5, 70, 21);
+  SetBoundsOf(fZoomCombo, layout::kZoomCombo);
   fZoomCombo->SetHint("Zoom");
   fZoomCombo->OnChange = [this](TObject*) { SetZoom(); };
   fPreviewButton = new TSpeedButton(fPicturePanel);
   fPreviewButton->SetName("PreviewButton");
-  fPreviewButton->SetBounds(85, 5, 23, 22);
+  SetBoundsOf(fPreviewButton, layout::kPreviewButton);
   fPreviewButton->SetFlat(true);
   fPreviewButton->SetEnabled(false);
   fPreviewButton->SetGlyph(kGlyphSize, kGlyphSize, PreviewGlyph());
   fPreviewButton->OnClick = [this](TObject*) { ShowFullPreview(); };
   fPlayButton = new TSpeedButton(fPicturePanel);
   fPlayButton->SetName("PlayButton");
-  fPlayButton->SetBounds(110, 5, 23, 22);
+  SetBoundsOf(fPlayButton, layout::kPlayButton);
   fPlayButton->SetFlat(true);
   fPlayButton->SetEnabled(false);
   fPlayButton->SetGroupIndex(1);
@@ -134,7 +142,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   view->OnDblClick = [this](TObject*) { ShowFullPreview(); };
   fView = view;
   fView->SetName("QuorvexView");
-  fView->SetBounds(6, 36, 233, 217);
+  SetBoundsOf(fView, layout::kPreview);
   fView->SetMouseInteract(TQVMouseInteract{miScroll});
   fView->SetBackground(kPreviewBackground);
   fView->BackgroundStyle = qvbsSolid;
@@ -147,7 +155,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
 
   fMView = new TQVFrameStrip(fPicturePanel);
   fMView->SetName("QuorvexMView");
-  fMView->SetBounds(6, 36, 233, 217);
+  SetBoundsOf(fMView, layout::kPreview);
   fMView->SetVisible(false);
   fMView->Background = kPreviewBackground;
   fMView->OnSelectFrame = [this](TObject*) { MultiFrameSelected(); };
@@ -155,7 +163,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fProgressBar = new TProgressBar(fPicturePanel);
   fProgressBar->SetName("ProgressBar");
   fProgressBar->SetRange(0, 100);
-  fProgressBar->SetBounds(0, 90, 227, 19);
+  SetBoundsOf(fProgressBar, layout::kProgressBar);
   fProgressBar->SetVisible(false);
 
   fWindow->OnInitDone = [this](TObject*) { DoShow(); };
@@ -211,13 +219,15 @@ int32_t TOpenQuorvexDialog::FileExtToFilterIndex(const std::string& ext) {
 
 void TOpenQuorvexDialog::ApplyPreviewSize() {
   int32_t extraW = 0, extraH = 0;
-  if (PreviewSize == qvspTall || PreviewSize == qvspLarge) extraH = 66;
-  if (PreviewSize == qvspLarge) extraW = 148;
-  fView->SetBounds(6, 36, 233 + extraW, 217 + extraH);
-  fMView->SetBounds(6, 36, 233 + extraW, 217 + extraH);
+  if (PreviewSize == qvspTall || PreviewSize == qvspLarge) extraH = layout::kTallPreviewExtraHeight;
+  if (PreviewSize == qvspLarge) extraW = layout::kLargePreviewExtraWidth;
+  SetBoundsOf(fView, layout::kPreview, 0, 0, extraW, extraH);
+  SetBoundsOf(fMView, layout::kPreview, 0, 0, extraW, extraH);
   TLabel* labels[] = {fPicLabel1, fPicLabel2, fPicLabel3};
-  for (int i = 0; i < 3; ++i) labels[i]->SetBounds(6, 260 + 23 * i + extraH, 227 + extraW, 23);
-  fWindow->SetPaneSizes(245 + extraW, 335 + extraH, 26);
+  for (int i = 0; i < 3; ++i)
+    SetBoundsOf(labels[i], layout::kFirstPicLabel, 0, layout::kPicLabelPitch * i + extraH, extraW);
+  fWindow->SetPaneSizes(layout::kSidePaneWidth + extraW, layout::kSidePaneHeight + extraH,
+                        layout::kBottomPaneHeight);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +309,7 @@ void TOpenQuorvexDialog::DoShow() {
   // The picture pane fills the area right of the platform's controls.
   TWinControl* side = fWindow->SidePane();
   const int32_t labelsBottom = fPicLabel3->Top() + fPicLabel3->Height();
-  fPicturePanel->SetBounds(0, 0, side->Width(), std::max(side->Height(), labelsBottom + 5));
+  fPicturePanel->SetBounds(0, 0, side->Width(), std::max(side->Height(), labelsBottom + layout::kPicLabelsMargin));
 
   fZoomCombo->Clear();
   fZoomCombo->AddItem(QVWord(145), 0);
@@ -413,9 +423,7 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       // Every frame as a thumbnail, read when first drawn.
       fMultiFrame = true;
       fView->SetVisible(false);
-      fMView->ThumbWidth = 175;
-      fMView->ThumbHeight = 189;
-      fMView->ThumbBorder = 4;
+      ShowThumbnails();
       fMView->SetVisible(true);
       fPlayButton->SetEnabled(true);
       if (OnPreviewFile) {
@@ -453,7 +461,9 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       params.SetImageIndex(0);
       fFullSize = false;
       // The load's progress shows across the middle of the view.
-      fProgressBar->SetBounds(fView->Left(), fView->Top() + (fView->Height() - 19) / 2, fView->Width(), 19);
+      const int32_t barHeight = layout::kProgressBar.Height;
+      fProgressBar->SetBounds(fView->Left(), fView->Top() + (fView->Height() - barHeight) / 2, fView->Width(),
+                              barHeight);
       fProgressBar->SetPosition(0);
       fProgressBar->SetVisible(true);
       fView->LayersClear();
@@ -533,6 +543,12 @@ void TOpenQuorvexDialog::PreviewCheckClick() {
   fZoomCombo->SetEnabled(false);
 }
 
+void TOpenQuorvexDialog::ShowThumbnails() {
+  fMView->ThumbWidth = layout::kThumbWidth;
+  fMView->ThumbHeight = layout::kThumbHeight;
+  fMView->ThumbBorder = layout::kThumbBorder;
+}
+
 void TOpenQuorvexDialog::PlayButtonClick() {
   const bool play = fPlayButton->Down() && fMultiFrame;
   fPreviewButton->SetEnabled(!play && !fPreviewFile.empty());
@@ -542,9 +558,7 @@ void TOpenQuorvexDialog::PlayButtonClick() {
     fMView->ThumbHeight = std::max(1, fMView->Height() - 2 * GetSystemMetrics(SM_CYEDGE));
     fMView->ThumbBorder = 0;
   } else {
-    fMView->ThumbWidth = 175;
-    fMView->ThumbHeight = 189;
-    fMView->ThumbBorder = 4;
+    ShowThumbnails();
   }
   fMView->SetPlaying(play);
   fMView->SetSelectedFrame(fMView->SelectedFrame());
@@ -586,12 +600,12 @@ void TOpenQuorvexDialog::ShowFullPreview() {
   view->SetBackground(kPreviewBackground);
   view->QVBitmap()->Assign(&image);
   view->Update();
-  // Per direction: at most 100 pixels gives 100; smaller than the screen gives the image's
-  // size; larger gives 80 % of the screen.
+  // Per direction: a small image gives the smallest window; one smaller than the screen its
+  // own size; a larger one a share of the screen.
   auto side = [](int32_t image, int32_t screen) {
-    if (image <= 100) return 100;
+    if (image <= layout::kFullPreviewMinSide) return layout::kFullPreviewMinSide;
     if (image < screen) return image;
-    return static_cast<int32_t>(std::lround(screen * 0.8));
+    return static_cast<int32_t>(std::lround(screen * layout::kFullPreviewScreenShare));
   };
   form.SetBounds(0, 0, side(image.Width(), GetSystemMetrics(SM_CXSCREEN)),
                  side(image.Height(), GetSystemMetrics(SM_CYSCREEN)));
