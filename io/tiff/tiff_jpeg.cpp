@@ -49,19 +49,21 @@ class TSinkRows : public TQVJpegRowTarget {
     return 1;
   }
 
+  // The decoder reaches fewer rows a call than it is offered; the rows it did not reach are
+  // offered again by the next call, or blanked once at the end when the stream stops short.
   void Commit(int32_t decoded) override {
-    if (opened_ == 0) return;
-    int64_t bytes = 0;
+    const int32_t rows = std::min(decoded, opened_);
+    if (rows <= 0) return;
     if (same_) {
-      bytes = int64_t{std::min(decoded, opened_)} * rowBytes_;
+      rows_.Commit(rows);
     } else {
       uint8_t* place = rows_.Open(pixels_, rowBytes_, x_, y_ + row_, 1);
-      bytes = decoded > 0 ? std::min(lineBytes_, rowBytes_) : 0;
+      const int64_t bytes = std::min(lineBytes_, rowBytes_);
       std::memcpy(place, line_.data(), static_cast<size_t>(bytes));
+      rows_.Filled(bytes, 0);
+      rows_.Commit();
     }
-    rows_.Filled(bytes, 0);
-    rows_.Commit();
-    delivered_ = row_ + opened_;
+    delivered_ = row_ + rows;
   }
 
   // Rows of the strip the stream did not reach are blank.

@@ -97,6 +97,11 @@ void TTIFFRowSink::Commit() {
   open_.count = 0;
 }
 
+void TTIFFRowSink::Commit(int32_t rows) {
+  open_.count = std::clamp(rows, 0, open_.count);
+  Commit();
+}
+
 void TTIFFRowSink::FinishDirectRow(uint8_t* row, int32_t pixels) {
   if (spec_.Predictor) TIFFUndoPredictor8(row, pixels, spec_.Samples);
   // Files store red first, bitmaps blue first.

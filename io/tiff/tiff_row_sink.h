@@ -50,6 +50,9 @@ class TTIFFRowSink {
   void Filled(int64_t bytes, uint8_t blank, int32_t plane = 0);
   // Finishes the opened rows into the bitmap.
   void Commit();
+  // Finishes the first rows of the opened rows only; the others are dropped unfinished (a
+  // later Open hands their places out again).
+  void Commit(int32_t rows);
 
   // Whether stored rows are the bitmap's own rows (then single rows go straight into it).
   bool TakesDirectRows() const { return direct_; }
