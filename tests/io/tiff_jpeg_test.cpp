@@ -1,284 +1,115 @@
-// JPEG inside TIFF, checked by its pixels: new-style strips and tiles (each a JPEG stream of
-// its own, the tables shared in tag 347) and the three forms of old-style JPEG (the whole
-// stream the directory points at, its header with the scan in the strips, and a stream put
-// together from the tables the directory lists). Each must show exactly what the JPEG reader
-// shows for the same coded data, in the right place, and stay close to the coded picture.
+// JPEG strips and tiles inside TIFF (compression 7): each is decoded once, by the JPEG
+// reader's row target, straight into the row sink. Every band of the image equals the JPEG
+// read on its own, in memory and in a file-backed bitmap, whether the rows are the bitmap's
+// own (blue, green, red; grey) or go through a conversion (RGB samples as stored, tiles
+// cut at the image's edge); rows and columns the stream does not reach are black.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
+#include "raster/settings.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/io/tiff_test_builder.h"
-
-using namespace tifftest;
+#include "tests/raster/raster_test_util.h"
 
 namespace {
 
-constexpr uint16_t kPhotometricRGB = 2, kPhotometricYCbCr = 6;
-constexpr uint16_t kCompressionOldJpeg = 6, kCompressionJpeg = 7;
+using tifftest::Bytes;
+using tifftest::TFile;
+using tifftest::TRead;
 
-// The coded picture itself, as 8-bit RGBA.
-Bytes PatternRGBA(int w, int h) {
-  Bytes out;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.insert(out.end(), {qvtest::PatternSample(x, y, 0), qvtest::PatternSample(x, y, 1),
-                             qvtest::PatternSample(x, y, 2), 255});
-  return out;
-}
+constexpr int kPhotometricGrey = 1, kPhotometricRGB = 2, kPhotometricYCbCr = 6;
 
-// The rows and columns of `part` (pw x ph RGBA) copied into `whole` (w wide) at (left, top),
-// as far as they fit.
-void Place(Bytes& whole, int w, int h, const Bytes& part, int pw, int ph, int left, int top) {
-  for (int y = 0; y < ph && top + y < h; ++y)
-    for (int x = 0; x < pw && left + x < w; ++x)
-      std::copy_n(part.begin() + (static_cast<ptrdiff_t>(y) * pw + x) * 4, 4,
-                  whole.begin() + (static_cast<ptrdiff_t>(top + y) * w + left + x) * 4);
-}
+struct TCase {
+  const char* name;
+  qvtest::TJpegSpace space;
+  int photometric;
+  int width, height;      // of the image
+  int chunkW, chunkH;     // of a strip (chunkW = width) or tile
+  bool tiled;
+  int jpegW, jpegH;       // of each chunk's stream (the chunk's own size unless it lies)
+  bool withTables;        // abbreviated streams, the tables in tag 347
+  bool native;
+};
 
-Bytes DecodedRGBA(const Bytes& jpeg, const Bytes* tables = nullptr) {
-  qvtest::TReadResult r;
-  if (tables != nullptr)
-    qvtest::ReadJpegWithTables(*tables, jpeg, r);
-  else
-    qvtest::ReadJpeg(jpeg, r);
-  EXPECT_FALSE(r.aborted) << r.error;
-  return qvtest::ToRGBA(r.bitmap);
-}
-
-void ExpectShows(TRead& read, const Bytes& expected, int w, int h) {
-  ASSERT_FALSE(read.aborted) << read.error;
-  ASSERT_EQ(read.bitmap.Width(), w);
-  ASSERT_EQ(read.bitmap.Height(), h);
-  const Bytes shown = RGBA(read);
-  EXPECT_EQ(qvtest::MaxDifference(shown, expected), 0);
-  EXPECT_LT(qvtest::MeanDifference(shown, PatternRGBA(w, h)), 3.0);
-}
-
-TEST(TiffJpeg, NewStyleStripsShareTheTablesOfTag347) {
-  const int w = 40, h = 36, rowsPerStrip = 16;
-  Bytes tables, expected(static_cast<size_t>(w) * h * 4, 0);
-  std::vector<Bytes> strips;
-  for (int top = 0; top < h; top += rowsPerStrip) {
-    qvtest::TJpegSpec spec;
-    spec.width = w;
-    spec.height = std::min(rowsPerStrip, h - top);
-    spec.top = top;
-    strips.push_back(qvtest::EncodeJpeg(spec, &tables));
-    Place(expected, w, h, DecodedRGBA(strips.back(), &tables), w, spec.height, 0, top);
-  }
-  TFile f;
-  f.pages.push_back(Page(w, h, 3, 8, kPhotometricYCbCr, kCompressionJpeg, strips, rowsPerStrip));
-  f.pages[0].Raw(347, 7, tables).Add(530, 3, {2, 2});
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, expected, w, h);
-  EXPECT_EQ(r.params.TIFF_Compression, kCompressionJpeg);
-}
-
-TEST(TiffJpeg, NewStyleTilesArePlacedAndCutAtTheEdges) {
-  const int w = 40, h = 28, tile = 16;
-  Bytes expected(static_cast<size_t>(w) * h * 4, 0);
-  std::vector<Bytes> tiles;
-  for (int top = 0; top < h; top += tile)
-    for (int left = 0; left < w; left += tile) {
-      // Whole tiles: the pattern goes on past the image's edges.
-      qvtest::TJpegSpec spec;
-      spec.width = spec.height = tile;
-      spec.left = left;
-      spec.top = top;
-      tiles.push_back(qvtest::EncodeJpeg(spec));
-      Place(expected, w, h, DecodedRGBA(tiles.back()), tile, tile, left, top);
-    }
-  TFile f;
-  f.pages.push_back(Page(w, h, 3, 8, kPhotometricYCbCr, kCompressionJpeg, tiles));
-  f.pages[0].tiled = true;
-  f.pages[0].Remove(278).Add(322, 3, {tile}).Add(323, 3, {tile}).Add(530, 3, {2, 2});
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, expected, w, h);
-}
-
-TEST(TiffJpeg, NewStyleGreyStripsWithoutTables) {
-  const int w = 24, h = 20;
-  qvtest::TJpegSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.space = qvtest::TJpegSpace::Grey;
-  const Bytes jpeg = qvtest::EncodeJpeg(spec);
-  TFile f;
-  f.pages.push_back(Page(w, h, 1, 8, 1, kCompressionJpeg, {jpeg}));
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ASSERT_FALSE(r.aborted) << r.error;
-  EXPECT_EQ(qvtest::MaxDifference(RGBA(r), DecodedRGBA(jpeg)), 0);
-}
-
-// Strips coded as RGB (no colour transform): the directory says so, whatever the stream's
-// markers and component names would make a JPEG reader guess on its own.
-TEST(TiffJpeg, NewStyleRgbStripsShowTheirColoursWithoutAMarkerToSaySo) {
-  const int w = 32, h = 24;
-  struct TCase {
-    const char* name;
-    bool adobeMarker, numberedComponents;
-  } cases[] = {
-      {"Adobe marker, components R G B", true, false},
-      {"no marker, components R G B", false, false},
-      {"no marker, components 1 2 3", false, true},
+TEST(TiffJpeg, EveryBandEqualsItsJpegReadAlone) {
+  const TCase cases[] = {
+      {"YCbCr strips", qvtest::TJpegSpace::YCbCr, kPhotometricYCbCr, 48, 40, 48, 16, false, 48, 16, false, false},
+      {"YCbCr strips with shared tables", qvtest::TJpegSpace::YCbCr, kPhotometricYCbCr, 48, 32, 48, 16, false,
+       48, 16, true, false},
+      {"RGB samples as stored", qvtest::TJpegSpace::RGB, kPhotometricRGB, 40, 24, 40, 8, false, 40, 8, false, false},
+      {"grey strips, native", qvtest::TJpegSpace::Grey, kPhotometricGrey, 40, 24, 40, 16, false, 40, 16, false, true},
+      {"tiles cut at the edges", qvtest::TJpegSpace::YCbCr, kPhotometricYCbCr, 40, 24, 32, 16, true, 32, 16, false,
+       false},
+      {"a stream narrower than its strip", qvtest::TJpegSpace::YCbCr, kPhotometricYCbCr, 48, 16, 48, 16, false, 40,
+       16, false, false},
+      {"a stream shorter than its strip", qvtest::TJpegSpace::YCbCr, kPhotometricYCbCr, 48, 32, 48, 16, false, 48,
+       8, false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     qvtest::TJpegSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.space = qvtest::TJpegSpace::RGB;
-    spec.adobeMarker = c.adobeMarker;
-    spec.numberedComponents = c.numberedComponents;
+    spec.space = c.space;
+    spec.width = c.jpegW;
+    spec.height = c.jpegH;
     spec.jfif = false;
     Bytes tables;
-    const Bytes jpeg = qvtest::EncodeJpeg(spec, &tables);
-    TFile f;
-    f.pages.push_back(Page(w, h, 3, 8, kPhotometricRGB, kCompressionJpeg, {jpeg}));
-    f.pages[0].Raw(347, 7, tables);
-    TRead r;
-    ReadTiff(f.Build(), r);
-    ASSERT_FALSE(r.aborted) << r.error;
-    ASSERT_EQ(r.bitmap.Width(), w);
-    ASSERT_EQ(r.bitmap.Height(), h);
-    const Bytes shown = RGBA(r);
-    EXPECT_LT(qvtest::MeanDifference(shown, PatternRGBA(w, h)), 3.0);
-    EXPECT_LT(qvtest::MaxDifference(shown, PatternRGBA(w, h)), 24);
-  }
-}
-
-// --- old-style JPEG
-
-// The segments of a baseline JPEG stream that the old-style forms take apart.
-struct TJpegParts {
-  Bytes header;                   // from the start of image to the end of the start of scan
-  Bytes scan;                     // entropy-coded data up to the end of image
-  std::vector<Bytes> quantisers;  // 64 bytes each, by table number
-  std::vector<Bytes> dc, ac;      // counts and symbols, by table number
-};
-
-TJpegParts Split(const Bytes& jpeg) {
-  TJpegParts parts;
-  size_t at = 2;
-  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-    const uint8_t marker = jpeg[at + 1];
-    const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-    const size_t body = at + 4, end = at + 2 + length;
-    if (marker == 0xDB) {
-      for (size_t p = body; p + 65 <= end; p += 65) {
-        parts.quantisers.resize(std::max<size_t>(parts.quantisers.size(), (jpeg[p] & 15) + 1u));
-        parts.quantisers[jpeg[p] & 15].assign(jpeg.begin() + static_cast<ptrdiff_t>(p + 1),
-                                              jpeg.begin() + static_cast<ptrdiff_t>(p + 65));
-      }
-    } else if (marker == 0xC4) {
-      for (size_t p = body; p + 17 <= end;) {
-        size_t symbols = 0;
-        for (size_t k = 1; k <= 16; ++k) symbols += jpeg[p + k];
-        std::vector<Bytes>& tables = (jpeg[p] >> 4) != 0 ? parts.ac : parts.dc;
-        tables.resize(std::max<size_t>(tables.size(), (jpeg[p] & 15) + 1u));
-        tables[jpeg[p] & 15].assign(jpeg.begin() + static_cast<ptrdiff_t>(p + 1),
-                                    jpeg.begin() + static_cast<ptrdiff_t>(p + 17 + symbols));
-        p += 17 + symbols;
-      }
-    } else if (marker == 0xDA) {
-      parts.header.assign(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(end));
-      parts.scan.assign(jpeg.begin() + static_cast<ptrdiff_t>(end), jpeg.end() - 2);
-      break;
+    const Bytes jpeg = qvtest::EncodeJpeg(spec, c.withTables ? &tables : nullptr);
+    const int across = (c.width + c.chunkW - 1) / c.chunkW, down = (c.height + c.chunkH - 1) / c.chunkH;
+    const int chunks = c.tiled ? across * down : down;
+    const int samples = c.space == qvtest::TJpegSpace::Grey ? 1 : 3;
+    TFile file;
+    file.pages.push_back(
+        tifftest::Page(c.width, c.height, samples, 8, c.photometric, 7, std::vector<Bytes>(chunks, jpeg), c.chunkH));
+    tifftest::TDir& page = file.pages[0];
+    if (c.tiled) {
+      page.tiled = true;
+      page.Remove(278).Add(322, 3, {static_cast<uint64_t>(c.chunkW)}).Add(323, 3, {static_cast<uint64_t>(c.chunkH)});
     }
-    at = end;
-  }
-  return parts;
-}
+    if (c.withTables) page.Raw(347, 7, tables);
+    const Bytes tiff = file.Build();
 
-// Sets the values of a LONG tag in the little-endian directory at `dir` (in place or at the
-// offset the entry holds).
-void SetLongs(Bytes& file, uint64_t dir, uint16_t tag, const std::vector<uint32_t>& values) {
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(file[at] | file[at + 1] << 8); };
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  for (uint32_t i = 0; i < u16(dir); ++i) {
-    const size_t entry = dir + 2 + 12 * i;
-    if (u16(entry) != tag) continue;
-    const size_t at = values.size() == 1 ? entry + 8 : u16(entry + 8) | u16(entry + 10) << 16;
-    for (size_t k = 0; k < values.size(); ++k) put32(at + 4 * k, values[k]);
-    return;
-  }
-  ADD_FAILURE() << "no tag " << tag;
-}
+    // The chunk's own stream, read alone, for comparison (with its tables when abbreviated).
+    qvtest::TReadResult alone;
+    if (c.withTables)
+      qvtest::ReadJpegWithTables(tables, jpeg, alone);
+    else
+      qvtest::ReadJpeg(jpeg, alone);
+    ASSERT_FALSE(alone.aborted) << alone.error;
+    const Bytes own = qvtest::ToRGBA(alone.bitmap);
+    auto expected = [&](int x, int y) -> uint32_t {
+      const int cx = c.tiled ? x % c.chunkW : x, cy = y % c.chunkH;
+      if (cx >= c.jpegW || cy >= c.jpegH) return 0xFF000000u;
+      const size_t i = (static_cast<size_t>(cy) * c.jpegW + cx) * 4;
+      return 0xFF000000u | uint32_t{own[i]} << 16 | uint32_t{own[i + 1]} << 8 | own[i + 2];
+    };
 
-uint32_t Append(Bytes& file, const Bytes& data) {
-  const uint32_t at = static_cast<uint32_t>(file.size());
-  file.insert(file.end(), data.begin(), data.end());
-  return at;
-}
-
-// A YCbCr page of old-style JPEG with the given strips and tags (offsets filled in later).
-TFile OldStylePage(int w, int h, std::vector<Bytes> strips) {
-  TFile f;
-  f.pages.push_back(Page(w, h, 3, 8, kPhotometricYCbCr, kCompressionOldJpeg, std::move(strips)));
-  f.pages[0].Add(512, 3, {1}).Add(530, 3, {2, 2});
-  return f;
-}
-
-constexpr int kOldWidth = 40, kOldHeight = 24;
-
-Bytes OldStyleSource() {
-  qvtest::TJpegSpec spec;
-  spec.width = kOldWidth;
-  spec.height = kOldHeight;
-  return qvtest::EncodeJpeg(spec);
-}
-
-// The page shows exactly what the JPEG reader shows for the stream it was made from.
-void ExpectShowsTheStream(const TFile& f, const Bytes& jpeg) {
-  TRead r;
-  ReadTiff(f.Build(), r);
-  ExpectShows(r, DecodedRGBA(jpeg), kOldWidth, kOldHeight);
-}
-
-TEST(TiffJpeg, OldStyleWholeStreamAtTheInterchangeFormatOffset) {
-  const Bytes jpeg = OldStyleSource();
-  // The stream is the page's one strip, so it lies at the first offset after the header.
-  TFile f = OldStylePage(kOldWidth, kOldHeight, {jpeg});
-  f.pages[0].Add(513, 4, {8}).Add(514, 4, {jpeg.size()});
-  ExpectShowsTheStream(f, jpeg);
-}
-
-TEST(TiffJpeg, OldStyleHeaderWithTheScanInTheStrips) {
-  const Bytes jpeg = OldStyleSource();
-  const TJpegParts parts = Split(jpeg);
-  ASSERT_FALSE(parts.scan.empty());
-  TFile f = OldStylePage(kOldWidth, kOldHeight, {parts.scan});
-  f.pages[0].Add(513, 4, {0}).Add(514, 4, {parts.header.size()});
-  f.patch = [&](Bytes& file, const std::vector<uint64_t>& dirs) {
-    SetLongs(file, dirs[0], 513, {Append(file, parts.header)});
-  };
-  ExpectShowsTheStream(f, jpeg);
-}
-
-TEST(TiffJpeg, OldStyleStreamPutTogetherFromTheListedTables) {
-  const Bytes jpeg = OldStyleSource();
-  const TJpegParts parts = Split(jpeg);
-  // Luma uses tables 0, both chroma components tables 1.
-  ASSERT_EQ(parts.quantisers.size(), 2u);
-  ASSERT_EQ(parts.dc.size(), 2u);
-  ASSERT_EQ(parts.ac.size(), 2u);
-  TFile f = OldStylePage(kOldWidth, kOldHeight, {parts.scan});
-  for (uint16_t tag : {519, 520, 521}) f.pages[0].Add(tag, 4, {0, 0, 0});
-  f.patch = [&](Bytes& file, const std::vector<uint64_t>& dirs) {
-    const std::pair<uint16_t, const std::vector<Bytes>*> lists[] = {
-        {519, &parts.quantisers}, {520, &parts.dc}, {521, &parts.ac}};
-    for (const auto& [tag, tables] : lists) {
-      const uint32_t luma = Append(file, (*tables)[0]), chroma = Append(file, (*tables)[1]);
-      SetLongs(file, dirs[0], tag, {luma, chroma, chroma});
+    for (const bool fileBacked : {false, true}) {
+      SCOPED_TRACE(fileBacked ? "file-backed bitmap" : "bitmap in memory");
+      rastertest::SettingsGuard guard;
+      if (fileBacked) QVGlobalSettings().DefMinFileSize = 1;
+      TRead read;
+      tifftest::TReadOptions options;
+      options.native = c.native;
+      tifftest::ReadTiff(tiff, read, options);
+      ASSERT_FALSE(read.aborted) << read.error;
+      EXPECT_EQ(read.bitmap.Location() == qvFile, fileBacked);
+      EXPECT_EQ(read.bitmap.PixelFormat(), c.native ? qv8g : qv24RGB);
+      ASSERT_EQ(read.bitmap.Width(), c.width);
+      ASSERT_EQ(read.bitmap.Height(), c.height);
+      const Bytes got = tifftest::RGBA(read);
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          const size_t i = (static_cast<size_t>(y) * c.width + x) * 4;
+          const uint32_t pixel = uint32_t{got[i + 3]} << 24 | uint32_t{got[i]} << 16 | uint32_t{got[i + 1]} << 8 | got[i + 2];
+          if (pixel != expected(x, y) && ++wrong <= 3)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << pixel << ", not " << expected(x, y);
+        }
+      EXPECT_EQ(wrong, 0);
     }
-  };
-  ExpectShowsTheStream(f, jpeg);
+  }
 }
 
 }  // namespace

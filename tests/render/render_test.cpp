@@ -13,7 +13,7 @@
 #include "geometry/rotate.h"
 #include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 #include "tests/support/simd_tiers.h"
 
 namespace {
