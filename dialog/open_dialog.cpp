@@ -449,9 +449,10 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
     } else {
       fPlayButton->SetEnabled(false);
       TIOParams& params = io.Params();
-      // The wanted size: the screen for a full-size preview, else the view.
-      params.Width = FullSize ? GetSystemMetrics(SM_CXSCREEN) : fView->Width();
-      params.Height = FullSize ? GetSystemMetrics(SM_CYSCREEN) : fView->Height();
+      // The wanted size, in the screen's own pixels: the screen for a full-size preview, else
+      // the view.
+      params.Width = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CXSCREEN)) : fView->FullWidth();
+      params.Height = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CYSCREEN)) : fView->FullHeight();
       params.JPEG_Scale = ioJPEG_AUTOCALC;
       params.JPEG_GetExifThumbnail = GetExifThumbnail && !FullSize;
       params.SetImageIndex(0);
@@ -596,11 +597,12 @@ void TOpenQuorvexDialog::ShowFullPreview() {
   view->SetBackground(kPreviewBackground);
   view->QVBitmap()->Assign(&image);
   view->Update();
-  // Per direction: at most 100 pixels gives 100; smaller than the screen gives the image's
-  // size; larger gives 80 % of the screen.
-  auto side = [](int32_t image, int32_t screen) {
-    if (image <= 100) return 100;
-    if (image < screen) return image;
+  // Per direction, the window in logical pixels: 100 for an image of at most 100; for an
+  // image smaller than the screen, as many as cover the image's pixels on the screen (one
+  // image pixel per device pixel); else 80 % of the screen.
+  auto side = [view](int32_t image, int32_t screen) {
+    if (image <= view->DeviceLength(100)) return 100;
+    if (image < view->DeviceLength(screen)) return view->LogicalCover(image);
     return static_cast<int32_t>(std::lround(screen * 0.8));
   };
   form.SetBounds(0, 0, side(image.Width(), GetSystemMetrics(SM_CXSCREEN)),

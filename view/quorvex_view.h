@@ -146,8 +146,12 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // The geometry as last computed (paint coordinates, tables, offsets).
   const TQVViewGeometry& Geometry() const { return fGeom; }
 
+  // The client area and the whole control in the client's pixels: device pixels, so that
+  // 100 % shows one image pixel per pixel of the screen.
   virtual int32_t GetClientWidth();
   virtual int32_t GetClientHeight();
+  int32_t FullWidth();
+  int32_t FullHeight();
   virtual bool HasParentWindow();
   TRect VisibleBitmapRect();
   // Scrolls and zooms so that the bitmap rectangle fills the client area.

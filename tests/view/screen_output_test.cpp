@@ -21,6 +21,7 @@ TEST(ScreenOutputTest, OverlaySceneAtRatioOneEqualsTheKeptPictures) {
                         {"overlay_scene_resize.png", {miMoveLayers, miResizeLayers}}};
   for (const Case& c : cases) {
     qvtest::TOverlayScene scene(c.mode);
+    ASSERT_EQ(scene.View()->DevicePixelRatio(), 1.0) << "this program runs on an ordinary screen";
     const QImage shot = scene.Shot();
     const QImage kept = QImage(QString::fromStdString(qvtest::FixturePath(std::string("view/") + c.name)))
                             .convertToFormat(QImage::Format_RGB32);
