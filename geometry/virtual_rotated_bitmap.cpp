@@ -98,6 +98,10 @@ void* TQVVirtualRotatedBitmap::GetSegment(int32_t row, int32_t col, int32_t widt
 
 void* TQVVirtualRotatedBitmap::GetScanLine(int32_t row) { return GetSegment(row, 0, fWidth); }
 
+bool TQVVirtualRotatedBitmap::GetConcurrentReads() {
+  return fReady && fDirect && Source != nullptr && Source->GetConcurrentReads();
+}
+
 bool TQVVirtualRotatedBitmap::RenderVirtualPixels(const int32_t* xs, int32_t count,
                                                   const int32_t* ys, int32_t rows,
                                                   uint8_t* const* out) {

@@ -420,8 +420,17 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
                  const TRect* UpdRect, bool first);
   // True when layer idx, drawn first, covers the whole buffer opaquely.
   bool LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap);
-  // The background under the first layer, or over everything when no layer is drawn.
-  void DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect);
+  // A rectangle of the buffer that layer idx, drawn first, surely covers opaquely (empty
+  // when there is none to be sure of).
+  TRect LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap);
+  // Drawn from its own position and size (several layers, or one moved, resized or turned)
+  // rather than through the view's tables.
+  bool DrawnPositioned(TQVLayer* layer);
+  // Where a layer at (posX, posY) of w x h layer-0 pixels lies on screen.
+  TRect LayerScreenRect(int32_t posX, int32_t posY, int32_t w, int32_t h);
+  // The background under the first layer, or over everything when no layer is drawn; a
+  // solid one spares the rectangle the first layer covers.
+  void DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect, const TRect& covered = TRect{});
   // The style over rect of a 24-bit bitmap (canvas: its drawing surface, or null), changing
   // only pixels inside clip.
   void DrawBackgroundStyle(TCanvas* canvas, TQVBitmap* bitmap, const TRect& rect, const TRect& clip);

@@ -37,6 +37,24 @@ bool TQuorvexView::LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap) {
          layer->AlphaEdgeFeathering <= 0 && !(layer->Magnify.Enabled && idx > 0);
 }
 
+TRect TQuorvexView::LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap) {
+  TQVLayer* layer = fLayers[static_cast<size_t>(idx)].get();
+  TQVBitmap* alpha = layer->Bitmap->AlphaChannelOpt();
+  const bool opaque = !EnableAlphaChannel || !alpha || alpha->Full();
+  // Turned, cropped to another layer, feathered or magnified layers are drawn otherwise;
+  // the plain path may leave columns past the image's last one to the background.
+  if (!opaque || layer->Rotate() != 0 || layer->Operation != qvlNormal || layer->Transparency <= 254 ||
+      layer->Opacity < 1 || layer->AlphaEdgeFeathering > 0 || (layer->Cropped && idx > 0) ||
+      (layer->Magnify.Enabled && idx > 0) || !DrawnPositioned(layer))
+    return TRect{};
+  const int32_t w = layer->ResizedWidth() != 0 ? std::max(1, RoundInt32(layer->ResizedWidth())) : layer->Bitmap->Width();
+  const int32_t h = layer->ResizedHeight() != 0 ? std::max(1, RoundInt32(layer->ResizedHeight())) : layer->Bitmap->Height();
+  const TRect drawn = LayerScreenRect(layer->PosX(), layer->PosY(), w, h);
+  // One pixel in from every edge, so that rounding at the edges never leaves a pixel unset.
+  return Rect(std::max(drawn.Left + 1, 0), std::max(drawn.Top + 1, 0), std::min(drawn.Right - 1, ABitmap->Width()),
+              std::min(drawn.Bottom - 1, ABitmap->Height()));
+}
+
 void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                              const TRect* UpdRect, bool drawBackground, bool drawGadgets) {
   if (!ABitmap || ABitmap->PixelFormat() != qv24RGB || ABitmap->IsEmpty()) return;
@@ -56,7 +74,8 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
 
     // The layer's own alpha goes back when this scope ends, also on failure.
     TQVLayerMaskSwap mask(this, i);
-    if (first && drawBackground && !LayerCoversBuffer(i, ABitmap)) DrawBackgroundUnder(ABitmap, UpdRect);
+    if (first && drawBackground && !LayerCoversBuffer(i, ABitmap))
+      DrawBackgroundUnder(ABitmap, UpdRect, LayerSurelyCovers(i, ABitmap));
     DrawLayer(i, ABitmap, ABitmapScanline, UpdRect, first);
     AfterDrawLayer(i, ABitmap, UpdRect);
     if (drawGadgets && layer->DrawOuter && i == fLayersCurrent) DrawLayerOuter(ABitmap, i);

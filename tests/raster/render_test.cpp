@@ -14,6 +14,7 @@
 #include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
 #include "raster/render_rows.h"
+#include "raster/settings.h"
 #include "tests/support/simd_tiers.h"
 
 namespace {
@@ -365,6 +366,46 @@ TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
                                           << c.alpha << " transparency " << c.transparency;
     }
   }
+}
+
+// Large areas are drawn by several threads, a band of rows each: every source kind the view
+// draws gives the pixels of one thread (plain and shrunk, blended by alpha and by opacity,
+// turned through the virtual rotation with its alpha, with repeated rows, a palette).
+TEST(Render, BandsOfThreadsDrawThePixelsOfOneThread) {
+  TQVGlobalSettings& settings = QVGlobalSettings();
+  const int32_t savedThreads = settings.ImageProcMaxThreads, savedMin = settings.ImageProcThreadsMinSize;
+  TQVBitmap plain(700, 500, qv24RGB), palette(300, 200, qv8p);
+  Randomize(plain, 31);
+  Randomize(*plain.AlphaChannel(), 32);
+  plain.AlphaChannel()->SetFull(false);
+  Randomize(palette, 33);
+  for (int i = 0; i < 256; ++i) palette.SetPalette(i, CreateRGB(uint8_t(i), uint8_t(i * 7), uint8_t(255 - i)));
+  auto* turned = new TQVVirtualRotatedBitmap(&plain, 23, 0, false);
+  std::unique_ptr<TQVBitmap> owner(turned);
+  auto* turnedAlpha = new TQVVirtualRotatedBitmap(plain.AlphaChannel(), 23, 0, false);
+  turned->ReplaceAlphaChannel(turnedAlpha);
+  turnedAlpha->SetFull(false);
+  struct Case {
+    TQVBitmap* source;
+    int32_t dw, dh;
+    bool alpha;
+    double opacity;
+  } cases[] = {{&plain, 480, 333, false, 1},  {&plain, 500, 390, true, 1},  {&plain, 640, 410, false, 0.6},
+               {turned, 515, 397, true, 1},  {turned, 300, 250, false, 1}, {&palette, 520, 395, false, 1}};
+  for (const Case& c : cases) {
+    TQVBitmap one(520, 400, qv24RGB), many(520, 400, qv24RGB);
+    Randomize(one, 7);
+    Randomize(many, 7);
+    const int32_t w = c.source->Width(), h = c.source->Height();
+    settings.ImageProcMaxThreads = 1;
+    c.source->RenderToTQVBitmapEx(&one, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+    settings.ImageProcMaxThreads = 4;
+    settings.ImageProcThreadsMinSize = 1000;
+    c.source->RenderToTQVBitmapEx(&many, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+    settings.ImageProcThreadsMinSize = savedMin;
+    EXPECT_EQ(Snapshot(many), Snapshot(one)) << w << "x" << h << " drawn " << c.dw << "x" << c.dh;
+  }
+  settings.ImageProcMaxThreads = savedThreads;
 }
 
 }  // namespace
