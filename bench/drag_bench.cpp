@@ -10,7 +10,8 @@
 //   resizing both as a group (move and resize mode).
 // - FullRepaint/WxH: the view in a shown window, composed and copied to the window; beside
 //   it PlainCopy/WxH, a memcpy of a 24-bit buffer of that many pixels.
-// Targets: 8 ms a step at 3840 x 2160 on two cores. Report the medians.
+// Targets: 8 ms a step at 3840 x 2160 on two cores. Report the medians of the wall time; the
+// CPU time is that of every thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -223,6 +224,7 @@ template <class F>
 void Register(const std::string& name, TSize2 size, F f) {
   benchmark::RegisterBenchmark((name + "/" + size.Name()).c_str(), [=](benchmark::State& s) { f(s, size); })
       ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
       ->Iterations(kSteps)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);

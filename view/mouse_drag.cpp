@@ -63,7 +63,7 @@ void TQuorvexView::DragRotation(TShiftState Shift, int32_t x, int32_t y) {
   SetInteractionHint(QVAngleHintText(rotating->Rotate()), x, y, "0000\xC2\xB0");
   rotating->FreeCachedLayerMask();
   if (LayersRotationDelayFilterOnPreview) fDelayStable = DelayZoomTime;
-  Update();
+  UpdateAfterDragStep();
   DoLayerNotify(fLayersCurrent, qvlRotating);
 }
 
@@ -82,7 +82,7 @@ void TQuorvexView::DragRotationCenter(int32_t x, int32_t y) {
           std::to_string(TruncInt32(static_cast<Extended>(layer->Height()) * layer->RotateCenterY)),
       x, y, "X=000 Y=000");
   layer->FreeCachedLayerMask();
-  Update();
+  UpdateAfterDragStep();
 }
 
 void TQuorvexView::ScrollTowardsMouse(int32_t x, int32_t y) {
@@ -141,8 +141,29 @@ void TQuorvexView::DragLayer(int32_t x, int32_t y) {
                      x, y, "X=000 Y=000");
   moving->FreeCachedLayerMask();
   if (DelayZoomFilter) ResetDelayZoomFilterStableValue();
-  Update();
+  UpdateAfterDragStep();
   if (fDrag.LayerMoved) DoLayerNotify(fLayersCurrent, qvlMoving);
+}
+
+void TQuorvexView::UpdateAfterDragStep() {
+  fDragStepFrom = LowestDraggedLayer();
+  Update();
+}
+
+int32_t TQuorvexView::LowestDraggedLayer() {
+  if (!fDrag.Dragging()) return -1;
+  // A mask layer cuts the layer under it: moving it changes that one too.
+  auto withMasked = [this](int32_t i) {
+    while (i > 0 && fLayers[static_cast<size_t>(i)]->IsMask) --i;
+    return i;
+  };
+  if (fDrag.RotationCenterLayer >= 0) return withMasked(fDrag.RotationCenterLayer);
+  // Turning, moving and resizing change every selected layer that is not locked.
+  int32_t lowest = LayersCount();
+  for (int32_t i = LayersCount() - 1; i >= 0; --i)
+    if (!fLayers[static_cast<size_t>(i)]->Locked && fLayers[static_cast<size_t>(i)]->Selected())
+      lowest = std::min(lowest, withMasked(i));
+  return lowest;
 }
 
 void TQuorvexView::HoverRotation(int32_t x, int32_t y) {

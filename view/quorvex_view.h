@@ -35,6 +35,7 @@
 #include "view/core/view_geometry.h"
 #include "view/layer_grips.h"
 #include "view/mouse_drag_state.h"
+#include "view/underlay.h"
 #include "view/core/layer.h"
 #include "view/core/layer_stack.h"
 #include "view/view_types.h"
@@ -454,6 +455,14 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   void HoverRotation(int32_t x, int32_t y);
   // Scrolls while the mouse is outside the displayed image, shifting the drag's points.
   void ScrollTowardsMouse(int32_t x, int32_t y);
+  // The update that ends a drag step: only the layers the drag changes are drawn anew.
+  void UpdateAfterDragStep();
+  // The lowest layer whose drawing the drag in progress changes (a layer under a mask layer
+  // it moves counts), LayersCount() when none; -1 without a drag.
+  int32_t LowestDraggedLayer();
+  // The back buffer must be composed again, and what a drag kept under its layers is gone.
+  void MarkBackBufferStale();
+  TQVUnderlayKey UnderlayKey(TQVBitmap* buffer) const;
   // The undo snapshot of the first change of a drag.
   void SaveDragUndo(TQVUndoSource source);
   // Deselects layer i as a Shift-click does (notifications, group, mask).
@@ -507,6 +516,11 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   bool fNestedUpdate = false;
   TQVUpdateReason fUpdateReason = qvurDefault;
   bool fBackBufferStale = true;
+  // Counts the changes that reach what lies under the dragged layers; the drag's own
+  // steps leave it (fDragStepFrom: the lowest layer the step changed, until Update).
+  uint64_t fCompositionGeneration = 0;
+  int32_t fDragStepFrom = -1;
+  TQVUnderlay fUnderlay;
   bool fFullUpdateRequest = true;
   int32_t fDelayStable = 0, fDelayStable2 = 0;
   std::unique_ptr<TQVBitmap> fBackBuffer;

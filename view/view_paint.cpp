@@ -21,7 +21,7 @@ TPlatformBitmap* TQuorvexView::BackBuffer() {
 }
 
 void TQuorvexView::UpdateRect(const TRect& rect) {
-  fBackBufferStale = true;
+  MarkBackBufferStale();
   if (Handle()) InvalidateRect(rect);
 }
 
@@ -66,7 +66,7 @@ void TQuorvexView::PaintRect(const TRect& rect) {
   }
   if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch || fBackBuffer->PixelFormat() != qv24RGB) {
     if (!fBackBuffer->Allocate(cw, ch, qv24RGB)) return;
-    fBackBufferStale = true;
+    MarkBackBufferStale();
   }
   if (fBackBufferStale) {
     // Rows of a platform bitmap stay put until it is reallocated; the table is rebuilt with

@@ -37,6 +37,11 @@ bool TQuorvexView::LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap) {
          layer->AlphaEdgeFeathering <= 0 && !(layer->Magnify.Enabled && idx > 0);
 }
 
+TQVUnderlayKey TQuorvexView::UnderlayKey(TQVBitmap* buffer) const {
+  return TQVUnderlayKey{fCompositionGeneration, buffer->Width(), buffer->Height(), fGeom.ZoomX, fGeom.ZoomY,
+                        fGeom.ViewX, fGeom.ViewY, fGeom.OffsetX, fGeom.OffsetY, fDelayStable > 0};
+}
+
 TRect TQuorvexView::LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap) {
   TQVLayer* layer = fLayers[static_cast<size_t>(idx)].get();
   TQVBitmap* alpha = layer->Bitmap->AlphaChannelOpt();
@@ -64,8 +69,23 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
   // An empty current image, or one whose alpha does not fit it, leaves the buffer as it was.
   if (!LayerBitmapUsable(fQVBitmap)) return;
 
+  // While a drag lasts, the back buffer composed whole keeps what lies under the dragged
+  // layers at the drag's first paint, and every later step starts from it.
+  const bool whole = !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 &&
+                                  UpdRect->Right >= ABitmap->Width() - 1 && UpdRect->Bottom >= ABitmap->Height() - 1);
+  const int32_t keep = ABitmap == fBackBuffer.get() && whole && drawBackground && !OnDrawLayer ? LowestDraggedLayer() : -1;
+  const TQVUnderlayKey key = UnderlayKey(ABitmap);
   bool first = true;
-  for (int32_t i = 0; i < LayersCount(); ++i) {
+  int32_t start = 0;
+  if (keep > 0 && fUnderlay.Holds(key) && fUnderlay.Layers() <= keep) {
+    fUnderlay.Put(ABitmap);
+    start = fUnderlay.Layers();
+    first = !fUnderlay.AnyDrawn();
+  } else if (keep <= 0) {
+    fUnderlay.Clear();
+  }
+  for (int32_t i = start; i < LayersCount(); ++i) {
+    if (i == keep && !fUnderlay.Holds(key)) fUnderlay.Take(ABitmap, key, i, !first);
     TQVLayer* layer = fLayers[static_cast<size_t>(i)].get();
     TQVBitmap* bitmap = layer->Bitmap;
     if (!layer->Visible || fGeom.Paint.DstWidth == 0 || fGeom.Paint.DstHeight == 0) continue;
