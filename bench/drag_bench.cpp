@@ -4,8 +4,8 @@
 // with the view, so both sizes make the same changes to the layers.
 // - DragStep/WxH: 60 mouse steps around the centre of one layer, turning both (rotation
 //   mode); beside it the two halves alone: DragMoveOnly/WxH (the move handling without
-//   painting) and DragRecomposeOnly/WxH (a recomposition with nothing changed, the floor a
-//   step cannot go under).
+//   painting) and DragRecomposeOnly/WxH (a step's recomposition with nothing changed, the
+//   floor a step cannot go under).
 // - ResizeStep/WxH: 60 mouse steps of the bottom-right grip of one layer, out and back,
 //   resizing both as a group (move and resize mode).
 // - FullRepaint/WxH: the view in a shown window, composed and copied to the window; beside
@@ -44,6 +44,7 @@ class TBenchView : public TQuorvexVect {
   using TQuorvexVect::MouseMove;
   using TQuorvexVect::MouseUp;
   using TQuorvexVect::TQuorvexVect;
+  using TQuorvexVect::UpdateAfterDragStep;
 };
 
 void FillPhotoLike(TQVBitmap& b, int seed) {
@@ -146,8 +147,8 @@ void Drag(benchmark::State& state, TSize2 size, bool paint, bool move) {
     const TPoint p = PathPoint(v, size, k % kSteps + 1);
     if (move) v.MouseMove({ssLeft}, p.X, p.Y);
     if (paint) {
-      // With nothing moved the back buffer is made stale as an update would.
-      if (!move) v.Update();
+      // With nothing moved the back buffer is made stale as a step's update would.
+      if (!move) v.UpdateAfterDragStep();
       v.PaintRect(client);
     }
     benchmark::DoNotOptimize(v.GetLayer(1)->Rotate());

@@ -145,27 +145,6 @@ void TQuorvexView::DragLayer(int32_t x, int32_t y) {
   if (fDrag.LayerMoved) DoLayerNotify(fLayersCurrent, qvlMoving);
 }
 
-void TQuorvexView::UpdateAfterDragStep() {
-  fDragStepFrom = LowestDraggedLayer();
-  Update();
-}
-
-int32_t TQuorvexView::LowestDraggedLayer() {
-  if (!fDrag.Dragging()) return -1;
-  // A mask layer cuts the layer under it: moving it changes that one too.
-  auto withMasked = [this](int32_t i) {
-    while (i > 0 && fLayers[static_cast<size_t>(i)]->IsMask) --i;
-    return i;
-  };
-  if (fDrag.RotationCenterLayer >= 0) return withMasked(fDrag.RotationCenterLayer);
-  // Turning, moving and resizing change every selected layer that is not locked.
-  int32_t lowest = LayersCount();
-  for (int32_t i = LayersCount() - 1; i >= 0; --i)
-    if (!fLayers[static_cast<size_t>(i)]->Locked && fLayers[static_cast<size_t>(i)]->Selected())
-      lowest = std::min(lowest, withMasked(i));
-  return lowest;
-}
-
 void TQuorvexView::HoverRotation(int32_t x, int32_t y) {
   if (fLayersCurrent < 0 || fLayersCurrent >= LayersCount()) return;
   if (IsPointInsideLayer(x, y, fLayersCurrent)) {

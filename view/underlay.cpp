@@ -1,5 +1,6 @@
 #include "view/underlay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,7 @@ void TQVUnderlay::Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t lay
     std::memcpy(fPixels.data() + rowBytes * y, buffer->Scanline(y), static_cast<size_t>(rowBytes));
   });
   fRowBytes = rowBytes;
+  fDrawnOver = Rect(0, 0, w, h);
   fKey = key;
   fLayers = layers;
   fAnyDrawn = anyDrawn;
@@ -42,14 +44,21 @@ void TQVUnderlay::Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t lay
 void TQVUnderlay::Put(TQVBitmap* buffer) const {
   const int32_t w = buffer->Width(), h = buffer->Height();
   if (fLayers <= 0 || int64_t{w} * 3 != fRowBytes || static_cast<int64_t>(fPixels.size()) != fRowBytes * h) return;
-  CopyRows(w, h, [&](int32_t y) {
-    std::memcpy(buffer->Scanline(y), fPixels.data() + fRowBytes * y, static_cast<size_t>(fRowBytes));
+  const int32_t left = std::clamp(fDrawnOver.Left, 0, w), right = std::clamp(fDrawnOver.Right, left, w);
+  const int32_t top = std::clamp(fDrawnOver.Top, 0, h), bottom = std::clamp(fDrawnOver.Bottom, top, h);
+  const int64_t offset = int64_t{left} * 3;
+  const size_t bytes = static_cast<size_t>(right - left) * 3;
+  if (bytes == 0 || bottom <= top) return;
+  CopyRows(right - left, bottom - top, [&](int32_t y) {
+    std::memcpy(static_cast<uint8_t*>(buffer->Scanline(top + y)) + offset,
+                fPixels.data() + fRowBytes * (top + y) + offset, bytes);
   });
   buffer->Changed();
 }
 
 void TQVUnderlay::Clear() {
   fLayers = 0;
+  fDrawnOver = TRect{};
   fAnyDrawn = false;
   fRowBytes = 0;
   std::vector<uint8_t>().swap(fPixels);

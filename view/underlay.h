@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/qvtypes.h"
+
 class TQVBitmap;
 
 struct TQVUnderlayKey {
@@ -27,7 +29,9 @@ class TQVUnderlay {
   bool AnyDrawn() const { return fAnyDrawn; }
   // Copies the 24-bit buffer as it is before layer `layers` is drawn.
   void Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t layers, bool anyDrawn);
-  // Copies it back into a buffer of its size.
+  // Where the buffer may differ from it since the last composition: what was drawn over it.
+  void SetDrawnOver(const TRect& area) { fDrawnOver = area; }
+  // Copies it back into a buffer of its size, where the buffer differs from it.
   void Put(TQVBitmap* buffer) const;
   void Clear();
 
@@ -36,5 +40,6 @@ class TQVUnderlay {
   int32_t fLayers = 0;
   bool fAnyDrawn = false;
   int64_t fRowBytes = 0;
+  TRect fDrawnOver;
   std::vector<uint8_t> fPixels;
 };

@@ -37,11 +37,6 @@ bool TQuorvexView::LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap) {
          layer->AlphaEdgeFeathering <= 0 && !(layer->Magnify.Enabled && idx > 0);
 }
 
-TQVUnderlayKey TQuorvexView::UnderlayKey(TQVBitmap* buffer) const {
-  return TQVUnderlayKey{fCompositionGeneration, buffer->Width(), buffer->Height(), fGeom.ZoomX, fGeom.ZoomY,
-                        fGeom.ViewX, fGeom.ViewY, fGeom.OffsetX, fGeom.OffsetY, fDelayStable > 0};
-}
-
 TRect TQuorvexView::LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap) {
   TQVLayer* layer = fLayers[static_cast<size_t>(idx)].get();
   TQVBitmap* alpha = layer->Bitmap->AlphaChannelOpt();
@@ -107,6 +102,7 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
   ApplySoftCrop(ABitmap);
   if (first && drawBackground) DrawBackgroundUnder(ABitmap, UpdRect);
   if (drawGadgets) DrawGadgets(ABitmap, ABitmapScanline, UpdRect);
+  if (keep > 0 && fUnderlay.Holds(key)) fUnderlay.SetDrawnOver(DrawnOverLayersFrom(fUnderlay.Layers(), ABitmap));
 }
 
 void TQuorvexView::ApplySoftCrop(TQVBitmap* ABitmap) {
