@@ -229,6 +229,8 @@ class TCustomControl : public TWinControl {
   virtual void DevicePixelRatioChanged();
 
  private:
+  int32_t OuterLength(int32_t logical) const;
+
   int32_t cursor_ = crDefault;
   bool devicePixels_ = false;
   friend struct TControlHandle;

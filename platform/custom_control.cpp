@@ -542,21 +542,17 @@ int32_t TCustomControl::LogicalCover(int32_t device) const {
 }
 
 // The client without scroll bars plus the border: the same whether a bar shows or not.
-int32_t TCustomControl::OuterWidth() const {
+int32_t TCustomControl::OuterLength(int32_t logical) const {
   const TCustomHandle* h = CustomHandle(handle_);
   const double r = h->MappingRatio();
-  if (r == 1.0) return Width();
+  if (r == 1.0) return logical;
   const int edge = h->EdgeWidth();
-  return qRound(std::max(Width() - 2 * edge, 0) * r) + 2 * DeviceLength(edge);
+  return qRound(std::max(logical - 2 * edge, 0) * r) + 2 * DeviceLength(edge);
 }
 
-int32_t TCustomControl::OuterHeight() const {
-  const TCustomHandle* h = CustomHandle(handle_);
-  const double r = h->MappingRatio();
-  if (r == 1.0) return Height();
-  const int edge = h->EdgeWidth();
-  return qRound(std::max(Height() - 2 * edge, 0) * r) + 2 * DeviceLength(edge);
-}
+int32_t TCustomControl::OuterWidth() const { return OuterLength(Width()); }
+
+int32_t TCustomControl::OuterHeight() const { return OuterLength(Height()); }
 
 void TCustomControl::DevicePixelRatioChanged() {
   if (devicePixels_) Resize();

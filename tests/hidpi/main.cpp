@@ -6,7 +6,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/application.h"
 #include "tests/support/test_support.h"
+
+namespace {
+// Every test runs with the windowing system started on the screens chosen below.
+class GuiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { Application->Initialize(); }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -18,5 +27,6 @@ int main(int argc, char** argv) {
   }
   const std::string platform = "offscreen:configfile=" + qvtest::FixturePath(screens);
   setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
-// Helpers of the screen tests: the ratio the program was started for, a view in a window of
-// its own, the client area as it reached the window, and mouse events at device pixels.
+// Helpers of the screen tests: the ratio the program was started for, the client area as it
+// reached the window, and mouse events at device pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/application.h"
 #include "platform/forms.h"
 #include "platform/qt_handle.h"
+#include "tests/support/view_window.h"
 #include "view/quorvex_vect.h"
 
 namespace qvscreen {
@@ -68,37 +68,6 @@ inline void ReleaseAt(TControl* c, int32_t x, int32_t y) {
   MouseAt(c, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
 }
 
-// A view filling a form of its own (logical size w x h); with a border and scroll bars as
-// the main window has them unless `bare`.
-class TViewWindow {
- public:
-  TViewWindow(int32_t w, int32_t h, bool bare, int32_t left = 0, int32_t top = 0)
-      : form_(std::make_unique<TForm>()) {
-    form_->SetBounds(0, 0, left + w, top + h);
-    view_ = new TQuorvexVect(form_.get());
-    view_->BeginLoading();
-    view_->SetBounds(left, top, w, h);
-    if (bare) {
-      view_->SetBorderStyle(bsNone);
-      view_->SetScrollBars(ssNone);
-    }
-    view_->Loaded();
-    view_->SetLegacyBitmap(false);
-    form_->Show();
-    Application->ProcessMessages();
-  }
-  TQuorvexVect* View() { return view_; }
-  TForm* Form() { return form_.get(); }
-  // Paints everything pending.
-  void Paint() {
-    view_->Update();
-    view_->Repaint();
-    Application->ProcessMessages();
-  }
-
- private:
-  std::unique_ptr<TForm> form_;
-  TQuorvexVect* view_;  // owned by the form
-};
+using qvtest::TViewWindow;
 
 }  // namespace qvscreen

@@ -6,11 +6,9 @@
 
 #include <QImage>
 #include <QWidget>
-#include <memory>
 
-#include "platform/application.h"
-#include "platform/forms.h"
 #include "platform/qt_handle.h"
+#include "tests/support/view_window.h"
 #include "view/quorvex_vect.h"
 
 namespace qvtest {
@@ -35,19 +33,12 @@ class TOverlayScene {
  public:
   // The view at (10, 5) of the form, 240 x 190, with the mouse mode that decides which
   // overlays are drawn; layer 2 is current.
-  explicit TOverlayScene(TQVMouseInteract mode) : form_(std::make_unique<TForm>()) {
-    form_->SetBounds(0, 0, 260, 200);
-    view_ = new TQuorvexVect(form_.get());
-    view_->BeginLoading();
-    view_->SetBounds(10, 5, 240, 190);
-    view_->Loaded();
-    view_->SetLegacyBitmap(false);
-    view_->BackgroundStyle = qvbsChessboard;
-    view_->ChessboardSize = 8;
-    form_->Show();
-    Application->ProcessMessages();
+  explicit TOverlayScene(TQVMouseInteract mode) : window_(240, 190, false, 10, 5) {
+    TQuorvexVect* view = window_.View();
+    view->BackgroundStyle = qvbsChessboard;
+    view->ChessboardSize = 8;
 
-    TQVBitmap* image = view_->QVBitmap();
+    TQVBitmap* image = view->QVBitmap();
     image->Allocate(300, 200, qv24RGB);
     FillScenePattern(*image, 0);
     auto* turned = new TQVBitmap(80, 60, qv24RGB);
@@ -57,43 +48,37 @@ class TOverlayScene {
       auto* row = static_cast<uint8_t*>(alpha->Scanline(y));
       for (int32_t x = 0; x < alpha->Width(); ++x) row[x] = static_cast<uint8_t>(96 + x * 2);
     }
-    const int32_t a = view_->LayersAdd(turned, false);
-    view_->GetLayer(a)->SetPosX(40);
-    view_->GetLayer(a)->SetPosY(30);
-    view_->GetLayer(a)->SetRotate(30);
+    const int32_t a = view->LayersAdd(turned, false);
+    view->GetLayer(a)->SetPosX(40);
+    view->GetLayer(a)->SetPosY(30);
+    view->GetLayer(a)->SetRotate(30);
     auto* plain = new TQVBitmap(50, 50, qv24RGB);
     FillScenePattern(*plain, 2);
-    const int32_t b = view_->LayersAdd(plain, false);
-    view_->GetLayer(b)->SetPosX(180);
-    view_->GetLayer(b)->SetPosY(100);
-    view_->GetLayer(b)->DrawOuter = true;
-    view_->GetLayer(a)->SetSelectedFlag(true);
-    view_->GetLayer(b)->SetSelectedFlag(true);
-    view_->SetLayersCurrentEx(b, false, false);
+    const int32_t b = view->LayersAdd(plain, false);
+    view->GetLayer(b)->SetPosX(180);
+    view->GetLayer(b)->SetPosY(100);
+    view->GetLayer(b)->DrawOuter = true;
+    view->GetLayer(a)->SetSelectedFlag(true);
+    view->GetLayer(b)->SetSelectedFlag(true);
+    view->SetLayersCurrentEx(b, false, false);
     // The bake that entering rotation mode does would change the layers: it is off here.
-    view_->AutoFixRotationBorders = false;
-    view_->SetMouseInteract(mode);
-    view_->SetZoom(75);
-    Paint();
+    view->AutoFixRotationBorders = false;
+    view->SetMouseInteract(mode);
+    view->SetZoom(75);
+    window_.Paint();
   }
 
-  TQuorvexVect* View() { return view_; }
-  TForm* Form() { return form_.get(); }
+  TQuorvexVect* View() { return window_.View(); }
+  TForm* Form() { return window_.Form(); }
 
   // Every pending paint, then the client area as it reached the window.
   QImage Shot() {
-    Paint();
-    return TControlHandle::Of(view_)->Container()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  }
-  void Paint() {
-    view_->Update();
-    view_->Repaint();
-    Application->ProcessMessages();
+    window_.Paint();
+    return TControlHandle::Of(View())->Container()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
  private:
-  std::unique_ptr<TForm> form_;
-  TQuorvexVect* view_;  // owned by the form
+  TViewWindow window_;
 };
 
 }  // namespace qvtest

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/forms.h"
+#include "tests/support/view_window.h"
 #include "view/quorvex_vect.h"
 
 namespace {
@@ -43,15 +43,8 @@ class DragUnderlayTest : public ::testing::Test {
   // Layer 0 (locked), an unselected half-transparent layer 1, selected layers 2 and 3 (3 a
   // mask of 2 when asked), at zoom 80 in a 420 x 320 view with a border and scroll bars.
   void Build(TQVMouseInteract mode, bool maskAbove) {
-    form = std::make_unique<TForm>();
-    form->SetBounds(0, 0, 440, 330);
-    view = new TCountingView(form.get());
-    view->BeginLoading();
-    view->SetBounds(10, 5, 420, 320);
-    view->Loaded();
-    view->SetLegacyBitmap(false);
-    form->Show();
-    Application->ProcessMessages();
+    window = std::make_unique<qvtest::TViewWindowOf<TCountingView>>(420, 320, false, 10, 5);
+    view = window->View();
     ASSERT_TRUE(view->QVBitmap()->Allocate(600, 450, qv24RGB));
     FillPattern(*view->QVBitmap(), 0, false);
     view->GetLayer(0)->Locked = true;
@@ -68,14 +61,9 @@ class DragUnderlayTest : public ::testing::Test {
     view->SetZoom(80);
     Current(2);
     view->GetLayer(3)->SetSelectedFlag(true);
-    Paint();
+    window->Paint();
   }
   void Current(int32_t i) { view->SetLayersCurrentEx(i, false, true); }
-  void Paint() {
-    view->Update();
-    view->Repaint();
-    Application->ProcessMessages();
-  }
   std::vector<TRGB> Buffer() {
     std::vector<TRGB> pixels;
     TQVBitmap* b = view->BackBufferBitmap();
@@ -116,7 +104,7 @@ class DragUnderlayTest : public ::testing::Test {
     view->MouseUp(mbLeft, {}, from.X + dx * steps, from.Y + dy * steps);
   }
 
-  std::unique_ptr<TForm> form;
+  std::unique_ptr<qvtest::TViewWindowOf<TCountingView>> window;
   TCountingView* view = nullptr;
 };
 
@@ -140,7 +128,7 @@ TEST_F(DragUnderlayTest, MovingAMaskLayerRedrawsTheLayerItCuts) {
   Build({miMoveLayers}, true);
   Current(3);
   view->GetLayer(2)->SetSelectedFlag(false);
-  Paint();
+  window->Paint();
   Drag(OnScreen(3, 0.5, 0.5), 5, -3, 5, 2);
 }
 
@@ -158,7 +146,7 @@ TEST_F(DragUnderlayTest, MovingTheRotationCentreOfATurnedLayerWithTheOutsideDimm
   view->GetLayer(2)->SetRotate(25);
   view->GetLayer(2)->DrawOuter = true;
   view->SoftCrop = qvsfAdd;
-  Paint();
+  window->Paint();
   TQVGripCoords grips;
   view->CalcLayerGripCoords(2, grips);
   const TRect& c = grips[kRotationCenterGrip];
