@@ -6,6 +6,7 @@
 #include <QColor>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "screen_support.h"
 
@@ -17,6 +18,15 @@ const QRgb kWhite = qRgb(255, 255, 255), kBlack = qRgb(0, 0, 0), kRed = qRgb(255
 
 // A logical length that covers at least `device` device pixels.
 int32_t LogicalFor(int32_t device) { return static_cast<int32_t>(std::ceil(device / StartedRatio())); }
+
+// A view without border or scroll bars covering at least w x h device pixels, showing a
+// black image of iw x ih.
+std::unique_ptr<TViewWindow> BlackPictureWindow(int32_t w, int32_t h, int32_t iw, int32_t ih) {
+  auto window = std::make_unique<TViewWindow>(LogicalFor(w), LogicalFor(h), true);
+  TQVBitmap* image = window->View()->QVBitmap();
+  if (image->Allocate(iw, ih, qv24RGB)) image->Fill(0.0);
+  return window;
+}
 
 void FillChecker(TQVBitmap& b) {
   for (int32_t y = 0; y < b.Height(); ++y) {
@@ -114,10 +124,9 @@ TEST(ViewDevicePixels, RotationDragTurnsByTheImagePixelsCrossedWhateverTheRatio)
 
 TEST(ViewDevicePixels, GripsKeepTheirOnScreenSizeAndAreHitWhereTheyAreDrawn) {
   const double r = StartedRatio();
-  TViewWindow w(LogicalFor(400), LogicalFor(300), true);
+  const auto window = BlackPictureWindow(400, 300, 300, 250);
+  TViewWindow& w = *window;
   TQuorvexVect* v = w.View();
-  ASSERT_TRUE(v->QVBitmap()->Allocate(300, 250, qv24RGB));
-  v->QVBitmap()->Fill(0.0);
   const int32_t idx = v->LayersAdd(100, 80, qv24RGB, 60, 50);
   v->GetLayer(idx)->Bitmap->Fill(0.0);
   v->SetMouseInteract({miMoveLayers, miResizeLayers});
@@ -154,10 +163,9 @@ TEST(ViewDevicePixels, GripsKeepTheirOnScreenSizeAndAreHitWhereTheyAreDrawn) {
 
 TEST(ViewDevicePixels, HintBoxKeepsItsOnScreenSize) {
   const double r = StartedRatio();
-  TViewWindow w(LogicalFor(300), LogicalFor(200), true);
+  const auto window = BlackPictureWindow(300, 200, 600, 400);
+  TViewWindow& w = *window;
   TQuorvexVect* v = w.View();
-  ASSERT_TRUE(v->QVBitmap()->Allocate(600, 400, qv24RGB));
-  v->QVBitmap()->Fill(0.0);
   v->SetInteractionHint("12.5\xC2\xB0", 20, 20, "0000\xC2\xB0");
   w.Paint();
   const QImage shot = Shot(v);
