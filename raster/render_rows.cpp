@@ -424,6 +424,18 @@ struct TVirtualBand {
   const uint8_t* Row(int32_t k) const { return rows[k]; }
 };
 
+// A row of alpha values that is 255 over one run and 0 around it (an opaque layer turned):
+// the run [first, end). False for any other row.
+bool OpaqueRun(const uint8_t* a, int32_t n, int32_t& first, int32_t& end) {
+  int32_t i = 0;
+  while (i < n && a[i] == 0) ++i;
+  first = i;
+  while (i < n && a[i] == 255) ++i;
+  end = i;
+  while (i < n && a[i] == 0) ++i;
+  return i == n;
+}
+
 void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj, const TContext& ctx) {
   const TQVPixelFormat format = src->PixelFormat();
   const int32_t pixelBytes = std::max(1, src->BitCount() / 8);
@@ -468,8 +480,13 @@ void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj
       if (banded && format == qv24RGB && !adjusting && area.alphaMember &&
           (alphaBitmap == nullptr || alphaRow != nullptr)) {
         // Mixed 24-bit pixels: a zero weight leaves the destination as it is, like a skip.
+        // Weights of 255 copy and weights of 0 leave the destination: an opaque run is a copy.
+        int32_t first = 0, end = 0;
+        const bool weightIsAlpha = area.transparency >= 255 && area.opacity >= 1;
         if (alphaBitmap == nullptr) {
           MixBytesConst(d, row, uniform, 3 * n);
+        } else if (alphaBanded && weightIsAlpha && OpaqueRun(alphaRow, n, first, end)) {
+          std::memcpy(d + 3 * int64_t{first}, row + 3 * int64_t{first}, static_cast<size_t>(end - first) * 3);
         } else {
           weights.resize(static_cast<size_t>(3) * n);
           for (int32_t i = 0; i < n; ++i) {

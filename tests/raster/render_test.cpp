@@ -325,12 +325,17 @@ TEST(Render, StretchRectToCopiesPixelsAndWritesAlpha) {
 }
 
 TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
-  // Small and larger than the bands of rows and tiles of columns the virtual bitmap renders.
-  for (auto [sw, sh] : {std::pair{50, 30}, std::pair{230, 110}}) {
+  // Small and larger than the bands of rows and tiles of columns the virtual bitmap renders;
+  // alpha of every value, or opaque (the turned alpha then only says where the image lies).
+  for (auto [sw, sh, opaque] : {std::tuple{50, 30, false}, std::tuple{230, 110, false}, std::tuple{230, 110, true}}) {
     TQVBitmap src(sw, sh, qv24RGB);
     Randomize(src, 21);
-    Randomize(*src.AlphaChannel(), 22);
-    src.AlphaChannel()->SetFull(false);
+    if (opaque) {
+      src.AlphaChannel()->Fill(255.0);
+    } else {
+      Randomize(*src.AlphaChannel(), 22);
+    }
+    src.AlphaChannel()->SetFull(opaque);
     // What the view does while a layer is dragged round: two virtual rotations, one of the
     // image and one of its alpha, against the rotated copies made once.
     auto* shown = new TQVVirtualRotatedBitmap(&src, 30, 0, false);
