@@ -463,9 +463,9 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // The back buffer must be composed again, and what a drag kept under its layers is gone.
   void MarkBackBufferStale();
   TQVUnderlayKey UnderlayKey(TQVBitmap* buffer) const;
-  // Where a composition drew over what lies under layer `from`: those layers and above, and
-  // every box and grip; the whole buffer when that cannot be told.
-  TRect DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap);
+  // Where a composition drew over what lies under layer `from` (one rectangle a layer):
+  // those layers and above, and every box and grip; the whole buffer when that cannot be told.
+  std::vector<TRect> DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap);
   // The undo snapshot of the first change of a drag.
   void SaveDragUndo(TQVUndoSource source);
   // Deselects layer i as a Shift-click does (notifications, group, mask).

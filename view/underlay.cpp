@@ -35,7 +35,7 @@ void TQVUnderlay::Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t lay
     std::memcpy(fPixels.data() + rowBytes * y, buffer->Scanline(y), static_cast<size_t>(rowBytes));
   });
   fRowBytes = rowBytes;
-  fDrawnOver = Rect(0, 0, w, h);
+  fDrawnOver = {Rect(0, 0, w, h)};
   fKey = key;
   fLayers = layers;
   fAnyDrawn = anyDrawn;
@@ -44,21 +44,24 @@ void TQVUnderlay::Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t lay
 void TQVUnderlay::Put(TQVBitmap* buffer) const {
   const int32_t w = buffer->Width(), h = buffer->Height();
   if (fLayers <= 0 || int64_t{w} * 3 != fRowBytes || static_cast<int64_t>(fPixels.size()) != fRowBytes * h) return;
-  const int32_t left = std::clamp(fDrawnOver.Left, 0, w), right = std::clamp(fDrawnOver.Right, left, w);
-  const int32_t top = std::clamp(fDrawnOver.Top, 0, h), bottom = std::clamp(fDrawnOver.Bottom, top, h);
-  const int64_t offset = int64_t{left} * 3;
-  const size_t bytes = static_cast<size_t>(right - left) * 3;
-  if (bytes == 0 || bottom <= top) return;
-  CopyRows(right - left, bottom - top, [&](int32_t y) {
-    std::memcpy(static_cast<uint8_t*>(buffer->Scanline(top + y)) + offset,
-                fPixels.data() + fRowBytes * (top + y) + offset, bytes);
-  });
+  // Rectangles that overlap are copied twice, which costs less than finding their union.
+  for (const TRect& area : fDrawnOver) {
+    const int32_t left = std::clamp(area.Left, 0, w), right = std::clamp(area.Right, left, w);
+    const int32_t top = std::clamp(area.Top, 0, h), bottom = std::clamp(area.Bottom, top, h);
+    const int64_t offset = int64_t{left} * 3;
+    const size_t bytes = static_cast<size_t>(right - left) * 3;
+    if (bytes == 0 || bottom <= top) continue;
+    CopyRows(right - left, bottom - top, [&](int32_t y) {
+      std::memcpy(static_cast<uint8_t*>(buffer->Scanline(top + y)) + offset,
+                  fPixels.data() + fRowBytes * (top + y) + offset, bytes);
+    });
+  }
   buffer->Changed();
 }
 
 void TQVUnderlay::Clear() {
   fLayers = 0;
-  fDrawnOver = TRect{};
+  fDrawnOver.clear();
   fAnyDrawn = false;
   fRowBytes = 0;
   std::vector<uint8_t>().swap(fPixels);

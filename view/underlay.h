@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "raster/qvtypes.h"
@@ -30,7 +31,7 @@ class TQVUnderlay {
   // Copies the 24-bit buffer as it is before layer `layers` is drawn.
   void Take(TQVBitmap* buffer, const TQVUnderlayKey& key, int32_t layers, bool anyDrawn);
   // Where the buffer may differ from it since the last composition: what was drawn over it.
-  void SetDrawnOver(const TRect& area) { fDrawnOver = area; }
+  void SetDrawnOver(std::vector<TRect> areas) { fDrawnOver = std::move(areas); }
   // Copies it back into a buffer of its size, where the buffer differs from it.
   void Put(TQVBitmap* buffer) const;
   void Clear();
@@ -40,6 +41,6 @@ class TQVUnderlay {
   int32_t fLayers = 0;
   bool fAnyDrawn = false;
   int64_t fRowBytes = 0;
-  TRect fDrawnOver;
+  std::vector<TRect> fDrawnOver;
   std::vector<uint8_t> fPixels;
 };

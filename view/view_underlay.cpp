@@ -30,22 +30,24 @@ TQVUnderlayKey TQuorvexView::UnderlayKey(TQVBitmap* buffer) const {
                         fGeom.ViewX, fGeom.ViewY, fGeom.OffsetX, fGeom.OffsetY, fDelayStable > 0};
 }
 
-TRect TQuorvexView::DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap) {
+std::vector<TRect> TQuorvexView::DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap) {
   const TRect whole = Rect(0, 0, ABitmap->Width(), ABitmap->Height());
   // Drawing over the whole buffer, or drawing nobody can place.
-  if (SoftCrop != qvsfNone || OnDrawLayerBox || OnDrawLayerGrip || OnDrawBackBuffer) return whole;
-  TRect area{};
-  auto add = [&area](const TRect& r) {
-    if (r.IsEmpty()) return;
-    area = area.IsEmpty() ? r
-                          : Rect(std::min(area.Left, r.Left), std::min(area.Top, r.Top), std::max(area.Right, r.Right),
-                                 std::max(area.Bottom, r.Bottom));
-  };
+  if (SoftCrop != qvsfNone || OnDrawLayerBox || OnDrawLayerGrip || OnDrawBackBuffer) return {whole};
   const int32_t margin = 2 + DeviceLength(1) + std::max(fLayersBoxPen.Width, 1);
+  std::vector<TRect> areas;
   for (int32_t i = 0; i < LayersCount(); ++i) {
     TQVLayer* layer = fLayers[static_cast<size_t>(i)].get();
+    // One rectangle a layer, around what was drawn of it and over it.
+    TRect area{};
+    auto add = [&area](const TRect& r) {
+      if (r.IsEmpty()) return;
+      area = area.IsEmpty() ? r
+                            : Rect(std::min(area.Left, r.Left), std::min(area.Top, r.Top),
+                                   std::max(area.Right, r.Right), std::max(area.Bottom, r.Bottom));
+    };
     if (i >= from) {
-      if (layer->DrawOuter || layer->Magnify.Enabled) return whole;
+      if (layer->DrawOuter || layer->Magnify.Enabled) return {whole};
       const TQVDrawingInfo& info = layer->DrawingInfo;
       add(layer->ClientAreaBox);
       add(Rect(info.XDst, info.YDst, info.XDst + info.WidthDst, info.YDst + info.HeightDst));
@@ -58,8 +60,10 @@ TRect TQuorvexView::DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap) {
       for (const TPoint& p : layer->DrawingInfo.RotatedDest) add(Rect(p.X, p.Y, p.X + 1, p.Y + 1));
       for (const TRect& g : grips) add(Rect(g.Left, g.Top, g.Right + 1, g.Bottom + 1));
     }
+    if (area.IsEmpty()) continue;
+    area = Rect(std::max(area.Left - margin, 0), std::max(area.Top - margin, 0),
+                std::min(area.Right + margin, whole.Right), std::min(area.Bottom + margin, whole.Bottom));
+    if (!area.IsEmpty()) areas.push_back(area);
   }
-  if (area.IsEmpty()) return area;
-  return Rect(std::max(area.Left - margin, 0), std::max(area.Top - margin, 0), std::min(area.Right + margin, whole.Right),
-              std::min(area.Bottom + margin, whole.Bottom));
+  return areas;
 }
