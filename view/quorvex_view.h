@@ -228,6 +228,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // that show them, then the selection.
   void DrawGadgets(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                    const TRect* UpdRect);
+  // The gadget pass draws a box (and grips or a rotation centre) for the layer.
+  bool DrawsGadgetsOf(TQVLayer* layer) const;
   // Dims every pixel outside layer idx's box (a checkerboard of single grey pixels).
   void DrawLayerOuter(TQVBitmap* ABitmap, int32_t idx);
   void SetInteractionHint(const std::string& text, int32_t x, int32_t y,

@@ -53,11 +53,13 @@ std::vector<TRect> TQuorvexView::DrawnOverLayersFrom(int32_t from, TQVBitmap* AB
       add(Rect(info.XDst, info.YDst, info.XDst + info.WidthDst, info.YDst + info.HeightDst));
     }
     // Boxes, grips and rotation centres are drawn over every layer after the last one.
-    if (layer->VisibleBox) {
+    if (DrawsGadgetsOf(layer)) {
       TQVGripCoords grips;
       CalcLayerGripCoords(i, grips);
       add(layer->ClientAreaBox);
-      for (const TPoint& p : layer->DrawingInfo.RotatedDest) add(Rect(p.X, p.Y, p.X + 1, p.Y + 1));
+      // A turned layer's box is drawn through its turned corners.
+      if (layer->Rotate() != 0)
+        for (const TPoint& p : layer->DrawingInfo.RotatedDest) add(Rect(p.X, p.Y, p.X + 1, p.Y + 1));
       for (const TRect& g : grips) add(Rect(g.Left, g.Top, g.Right + 1, g.Bottom + 1));
     }
     if (area.IsEmpty()) continue;
