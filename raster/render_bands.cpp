@@ -16,7 +16,12 @@ constexpr int32_t kMinBandRows = 16;
 bool ReadableByThreads(TQVBitmap* source, const TQVRenderArea& area) {
   if (!source->GetConcurrentReads()) return false;
   TQVBitmap* alpha = area.alphaNeeded ? source->AlphaChannelOpt() : nullptr;
-  return alpha == nullptr || alpha->GetConcurrentReads();
+  if (alpha == nullptr) return true;
+  // Beside a source drawn pixel by pixel a virtual alpha is asked in bulk too; beside any
+  // other it is asked a row at a time, into the one row buffer it has.
+  const bool sourceByPixels =
+      source->IsVirtual() && static_cast<bool>(source->OnRenderVirtualPixel);
+  return alpha->GetConcurrentReads() && (sourceByPixels || !alpha->IsVirtual());
 }
 
 }  // namespace

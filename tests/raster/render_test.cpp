@@ -375,7 +375,8 @@ TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
 
 // Large areas are drawn by several threads, a band of rows each: every source kind the view
 // draws gives the pixels of one thread (plain and shrunk, blended by alpha and by opacity,
-// turned through the virtual rotation with its alpha, with repeated rows, a palette).
+// turned through the virtual rotation with its alpha, with repeated rows, a palette, plain
+// pixels over a turned alpha).
 TEST(Render, BandsOfThreadsDrawThePixelsOfOneThread) {
   TQVGlobalSettings& settings = QVGlobalSettings();
   const int32_t savedThreads = settings.ImageProcMaxThreads, savedMin = settings.ImageProcThreadsMinSize;
@@ -390,25 +391,37 @@ TEST(Render, BandsOfThreadsDrawThePixelsOfOneThread) {
   auto* turnedAlpha = new TQVVirtualRotatedBitmap(plain.AlphaChannel(), 23, 0, false);
   turned->ReplaceAlphaChannel(turnedAlpha);
   turnedAlpha->SetFull(false);
+  // Plain pixels over a turned alpha: that alpha renders its rows into one buffer of its own.
+  TQVBitmap overTurned(turnedAlpha->Width(), turnedAlpha->Height(), qv24RGB);
+  Randomize(overTurned, 34);
+  auto* overTurnedAlpha = new TQVVirtualRotatedBitmap(plain.AlphaChannel(), 23, 0, false);
+  overTurned.ReplaceAlphaChannel(overTurnedAlpha);
+  overTurnedAlpha->SetFull(false);
+  // Threads that share a buffer do not always meet: such a case is drawn several times.
   struct Case {
     TQVBitmap* source;
     int32_t dw, dh;
     bool alpha;
     double opacity;
-  } cases[] = {{&plain, 480, 333, false, 1},  {&plain, 500, 390, true, 1},  {&plain, 640, 410, false, 0.6},
-               {turned, 515, 397, true, 1},  {turned, 300, 250, false, 1}, {&palette, 520, 395, false, 1}};
+    int draws;
+  } cases[] = {{&plain, 480, 333, false, 1, 1},  {&plain, 500, 390, true, 1, 1},
+               {&plain, 640, 410, false, 0.6, 1}, {turned, 515, 397, true, 1, 1},
+               {turned, 300, 250, false, 1, 1},   {&palette, 520, 395, false, 1, 1},
+               {&overTurned, 515, 397, true, 1, 12}};
   for (const Case& c : cases) {
     TQVBitmap one(520, 400, qv24RGB), many(520, 400, qv24RGB);
     Randomize(one, 7);
-    Randomize(many, 7);
     const int32_t w = c.source->Width(), h = c.source->Height();
     settings.ImageProcMaxThreads = 1;
     c.source->RenderToTQVBitmapEx(&one, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
     settings.ImageProcMaxThreads = 4;
     settings.ImageProcThreadsMinSize = 1000;
-    c.source->RenderToTQVBitmapEx(&many, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+    for (int k = 0; k < c.draws; ++k) {
+      Randomize(many, 7);
+      c.source->RenderToTQVBitmapEx(&many, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+      EXPECT_EQ(Snapshot(many), Snapshot(one)) << w << "x" << h << " drawn " << c.dw << "x" << c.dh << " draw " << k;
+    }
     settings.ImageProcThreadsMinSize = savedMin;
-    EXPECT_EQ(Snapshot(many), Snapshot(one)) << w << "x" << h << " drawn " << c.dw << "x" << c.dh;
   }
   settings.ImageProcMaxThreads = savedThreads;
 }
