@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/canvas.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TWinControl;
 struct TControlHandle;  // the toolkit's widget, private to the implementation

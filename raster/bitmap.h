@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TCanvas;
@@ -283,7 +283,7 @@ class TQVBitmap : public TQVBaseBitmap {
   bool LoadRAWFromBuffer(const uint8_t* buffer, int64_t bufferSize, int64_t* consumed = nullptr);
   int64_t CalcRAWSize();
 
-  // --- scaled rendering into a qv24RGB destination (render*.cpp)
+  // --- scaled rendering into a qv24RGB destination (render/)
   void RenderToTQVBitmap(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                          std::vector<int32_t>* XLUT, std::vector<int32_t>* YLUT,
                          const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,

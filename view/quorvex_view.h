@@ -31,13 +31,16 @@
 #include "geometry/undo_store.h"
 #include "io/io_attachment.h"
 #include "platform/core/canvas.h"
-#include "view/view_base.h"
+#include "resources/cursor_ids.h"
+#include "view/core/layer.h"
+#include "view/core/layer_stack.h"
 #include "view/core/view_geometry.h"
 #include "view/layer_grips.h"
 #include "view/mouse_drag_state.h"
 #include "view/underlay.h"
 #include "view/core/layer.h"
 #include "view/core/layer_stack.h"
+#include "view/view_base.h"
 #include "view/view_types.h"
 
 class TQuorvexIO;
@@ -349,7 +352,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   TQVDrawLayerGrip OnDrawLayerGrip;
 
   // ======================================================================= mouse and cursors
-  // The view's normal cursor (1785 at start).
+  // The view's normal cursor (kCursorViewCross at start).
   int32_t Cursor() const { return fCursor; }
   void SetCursor(int32_t value);
   // A cursor for the time of an interaction (only with AutoCursors); alsoScreen remembers it
@@ -548,8 +551,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   TQVMouseDragState fDrag;
   TQVLayerGripStyle fLayersGripStyle;
   TPen fLayersBoxPen{clBlack, psDot, pmNot, 1};
-  int32_t fCursor = 1785;
-  int32_t fCurrentCursor = 1785;
+  int32_t fCursor = kCursorViewCross;
+  int32_t fCurrentCursor = kCursorViewCross;
   bool fScreenCursorSet = false;
 
   std::string fHintText, fHintMinText;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 

@@ -6,7 +6,7 @@
 #include "geometry/resample.h"
 #include "geometry/resample_threads.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "geometry/resample.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 
 namespace {
 

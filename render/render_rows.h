@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 class TQVMask;

@@ -13,8 +13,8 @@
 #include "geometry/rotate.h"
 #include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
 #include "raster/settings.h"
+#include "render/render_rows.h"
 #include "tests/support/simd_tiers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/bitmap.h"
-#include "raster/render_blend.h"
+#include "render/render_blend.h"
 #include "raster/simd_tier.h"
 
 namespace {
