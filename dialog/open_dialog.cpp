@@ -454,9 +454,10 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
     } else {
       fPlayButton->SetEnabled(false);
       TIOParams& params = io.Params();
-      // The wanted size: the screen for a full-size preview, else the view.
-      params.Width = FullSize ? GetSystemMetrics(SM_CXSCREEN) : fView->Width();
-      params.Height = FullSize ? GetSystemMetrics(SM_CYSCREEN) : fView->Height();
+      // The wanted size, in the screen's own pixels: the screen for a full-size preview, else
+      // the view.
+      params.Width = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CXSCREEN)) : fView->FullWidth();
+      params.Height = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CYSCREEN)) : fView->FullHeight();
       params.JPEG_Scale = ioJPEG_AUTOCALC;
       params.JPEG_GetExifThumbnail = GetExifThumbnail && !FullSize;
       params.SetImageIndex(0);
@@ -601,11 +602,12 @@ void TOpenQuorvexDialog::ShowFullPreview() {
   view->SetBackground(kPreviewBackground);
   view->QVBitmap()->Assign(&image);
   view->Update();
-  // Per direction: a small image gives the smallest window; one smaller than the screen its
-  // own size; a larger one a share of the screen.
-  auto side = [](int32_t image, int32_t screen) {
-    if (image <= layout::kFullPreviewMinSide) return layout::kFullPreviewMinSide;
-    if (image < screen) return image;
+  // Per direction, the window in logical pixels: the smallest window for a small image; for
+  // an image smaller than the screen, as many as cover the image's pixels on the screen (one
+  // image pixel per device pixel); else a share of the screen.
+  auto side = [view](int32_t image, int32_t screen) {
+    if (image <= view->DeviceLength(layout::kFullPreviewMinSide)) return layout::kFullPreviewMinSide;
+    if (image < view->DeviceLength(screen)) return view->LogicalCover(image);
     return static_cast<int32_t>(std::lround(screen * layout::kFullPreviewScreenShare));
   };
   form.SetBounds(0, 0, side(image.Width(), GetSystemMetrics(SM_CXSCREEN)),

@@ -158,6 +158,11 @@ class TQVBitmap : public TQVBaseBitmap {
   // False (nothing written) when the bitmap has no better way than the callback.
   virtual bool RenderVirtualPixels(const int32_t* xs, int32_t count, const int32_t* ys,
                                    int32_t rows, uint8_t* const* out);
+  // Several threads may read the pixels at once: through Scanline for rows that stay where
+  // they are in memory (not a file's working row); a virtual bitmap answers for itself (for
+  // pixels asked in bulk or one by one: rows asked by GetSegment share one buffer), false
+  // unless it says so.
+  virtual bool GetConcurrentReads();
 
   // --- property-style accessors
   int32_t Width() { return GetWidth(); }

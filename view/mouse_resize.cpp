@@ -71,7 +71,7 @@ void TQuorvexView::DragResize(TShiftState Shift, int32_t x, int32_t y) {
   current = fLayers[fLayersCurrent].get();
   SetInteractionHint(QVResizeHintText(current->Width(), current->Height()), x, y,
                      kQVResizeHintMinText);
-  Update();
+  UpdateAfterDragStep();
   DoLayerNotify(fLayersCurrent, qvlResizing);
 }
 
