@@ -15,8 +15,6 @@ namespace {
 
 // Rows decoded per batch: about this many bytes, at least one row.
 constexpr int64_t kBatchBytes = 256 * 1024;
-// The largest strip inflated in one piece (larger ones stream through zlib in batches).
-constexpr int64_t kWholeStripBytes = 8 << 20;
 
 }  // namespace
 
@@ -120,6 +118,7 @@ struct TTIFFRowLayout {
     r.ended = false;
     codec.RowBytes = r.rowBytes;
     codec.Width = pixels;
+    codec.StoredRows = storedRows;
     int64_t position = 0, bytes = 0;
     r.source.reset();
     if (Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes))
@@ -131,7 +130,7 @@ struct TTIFFRowLayout {
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
     // Deflate strips of moderate size are inflated whole, straight into the batch.
     const bool deflate = c.Compression == 8 || c.Compression == 32946;
-    if (deflate && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
+    if (deflate && rowBytes * rows <= kTIFFWholeStripBytes) return std::max(rows, 1);
     return static_cast<int32_t>(
         std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
   }

@@ -33,6 +33,7 @@ struct TTIFFCodecSpec {
   int32_t T4Options = 0, T6Options = 0;
   int32_t Width = 0;     // pixels of a row (fax rows)
   int64_t RowBytes = 0;  // bytes of one stored row
+  int32_t StoredRows = 0;  // rows the strip or tile holds
   int32_t BitsPerSample = 8;
   TTIFFLZWDecompFunc LZW = nullptr;
   // JPEG: the table stream (tag 347), how to decode the samples, and the size of a strip.
@@ -73,6 +74,12 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
 // into spec.JPEG.
 std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec,
                                                       const uint8_t* data, int64_t bytes);
+
+// The Deflate source (tiff_deflate.cpp).
+std::unique_ptr<TTIFFRowSource> TIFFMakeDeflateRowSource(const TTIFFCodecSpec& spec,
+                                                         const uint8_t* data, size_t size);
+// The largest strip inflated in one piece; larger ones stream through zlib in batches.
+constexpr int64_t kTIFFWholeStripBytes = 8 << 20;
 
 // Codecs this reader decodes.
 bool TIFFIsKnownCompression(int32_t compression);
