@@ -91,8 +91,10 @@ TDeflateRead ReadDeflate(const TTIFFCodecSpec& spec, const uint8_t* data, size_t
   }
   read.failed = source->Failed();
   read.error = source->Error;
-  // Rows past the data are not the source's; a failed strip's rows are not used.
-  read.rows.resize(read.failed ? 0 : static_cast<size_t>(read.count * spec.RowBytes));
+  // Rows past the data are not the source's. A failed strip's rows are not used, and the
+  // whole road may find the fault (a wrong check value) before the batches reach it.
+  if (read.failed) read.count = 0;
+  read.rows.resize(static_cast<size_t>(read.count * spec.RowBytes));
   return read;
 }
 
