@@ -1,9 +1,10 @@
 // Deflate strips and tiles (compression 8 and 32946). A strip whose rows are all wanted at
 // once is inflated whole in one call, straight into them; a strip read a batch at a time
 // is inflated whole into a room of its own size and handed out from there. Data that the
-// whole road cannot settle (damaged, cut short before its check value, or longer than the
-// strip's rows) goes through zlib's streaming inflate, which keeps the rows that arrived
-// and says what went wrong. zlib also streams strips too large to inflate whole.
+// whole road cannot settle (damaged, cut short before its check value, a wrong check value,
+// or longer than the strip's rows) goes through zlib's streaming inflate, which keeps the
+// rows that arrived and says what went wrong. zlib also streams strips too large to inflate
+// whole.
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,16 +54,11 @@ class TDeflateSource : public TTIFFRowSource {
     }
     const TQVInflated r =
         QVInflateZlibWhole(data_, size_, room, static_cast<size_t>(strip), verify_);
-    switch (r.Result) {
-      case TQVWholeInflate::Whole:
-      case TQVWholeInflate::Short:
-        break;
-      case TQVWholeInflate::BadCheck:
-        Error = kBadCheck;
-        break;
-      default:
-        room_ = {};
-        return false;
+    if (r.Result != TQVWholeInflate::Whole && r.Result != TQVWholeInflate::Short) {
+      // zlib says what the data holds. A wrong check value goes there too: the whole road
+      // takes a few codes zlib refuses, and zlib's verdict on them comes first.
+      room_ = {};
+      return false;
     }
     held_ = r.Bytes;
     fromRoom_ = room != out;

@@ -172,6 +172,33 @@ TEST(TiffDeflate, BothRoadsGiveTheSamePictureAndFailure) {
   std::vector<Bytes> fewer = Strips(rows, rowBytes, 6, deflate);
   fewer[1] =
       Deflate(Bytes(rows.begin() + 6 * rowBytes, rows.begin() + 8 * rowBytes + rowBytes / 2));
+  // A fixed block with the literal 'A', the reserved length code 286 (which zlib refuses and
+  // a whole-buffer inflater may take as length 258), a distance of 1 and the end of the
+  // block, then a check value that fits neither reading.
+  Bytes reserved = {0x78, 0x9C};
+  {
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t value, int n, bool huffman) {
+      for (int i = 0; i < n; ++i) {
+        const uint32_t bit = huffman ? value >> (n - 1 - i) & 1 : value >> i & 1;
+        acc |= bit << bits;
+        if (++bits == 8) {
+          reserved.push_back(static_cast<uint8_t>(acc));
+          acc = 0;
+          bits = 0;
+        }
+      }
+    };
+    put(1, 1, false);    // the final block
+    put(1, 2, false);    // fixed codes
+    put(0x71, 8, true);  // 'A'
+    put(0xC6, 8, true);  // 286
+    put(0, 5, true);     // distance 1
+    put(0, 7, true);     // end of block
+    if (bits > 0) reserved.push_back(static_cast<uint8_t>(acc));
+    reserved.insert(reserved.end(), {0, 0, 0, 0});
+  }
   const Bytes whole = Deflate(rows);
   const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
 
@@ -196,6 +223,7 @@ TEST(TiffDeflate, BothRoadsGiveTheSamePictureAndFailure) {
       {"a whole stream of fewer bytes", RgbFile(fewer, 6), {}, 8},
       {"a stream cut short", RgbFile({cut}, kH), {}, 1},
       {"damaged data in the second strip", RgbFile(damaged, 4), {}, 4, "damaged"},
+      {"a reserved length code", RgbFile({reserved}, kH), {}, 0, "invalid literal/length code"},
       {"wrong check value in the third strip", RgbFile(badCheck, 4), {}, 8, "incorrect data check"},
   };
   for (TCase& c : cases) {
