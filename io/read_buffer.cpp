@@ -47,7 +47,11 @@ bool TQVReadBuffer::Refill(int64_t want) {
 }
 
 const uint8_t* TQVReadBuffer::Take(int64_t n) {
-  if (n <= 0) return base_ + pos_;
+  if (n <= 0) {
+    // Taking nothing always succeeds, even before anything was read.
+    static const uint8_t kNothing = 0;
+    return base_ != nullptr ? base_ + pos_ : &kNothing;
+  }
   if (end_ - pos_ < n && (!Refill(n) || end_ - pos_ < n)) return nullptr;
   const uint8_t* p = base_ + pos_;
   pos_ += n;
