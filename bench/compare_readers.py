@@ -114,34 +114,24 @@ def main():
     files = [(picture, form) for picture in PICTURES for _, form, _ in ROWS]
     data = {f: open(path_of(*f), "rb").read() for f in files}
 
-    def pillow_file(f):
+    def pillow(f, way):
         def run():
-            with Image.open(path_of(*f)) as im:
+            with Image.open(path_of(*f) if way == "file" else io.BytesIO(data[f])) as im:
                 im.load()
                 if im.mode == "P":
                     im.convert("RGB")
         return run
 
-    def pillow_memory(f):
-        def run():
-            with Image.open(io.BytesIO(data[f])) as im:
-                im.load()
-                if im.mode == "P":
-                    im.convert("RGB")
-        return run
-
-    def opencv_file(f):
-        def run():
-            if cv2.imread(path_of(*f), cv2.IMREAD_UNCHANGED) is None:
-                raise RuntimeError("OpenCV cannot read " + path_of(*f))
-        return run
-
-    def opencv_memory(f):
+    def opencv(f, way):
         buffer = np.frombuffer(data[f], np.uint8)
 
         def run():
-            if cv2.imdecode(buffer, cv2.IMREAD_UNCHANGED) is None:
-                raise RuntimeError("OpenCV cannot decode " + path_of(*f))
+            if way == "file":
+                picture = cv2.imread(path_of(*f), cv2.IMREAD_UNCHANGED)
+            else:
+                picture = cv2.imdecode(buffer, cv2.IMREAD_UNCHANGED)
+            if picture is None:
+                raise RuntimeError("OpenCV cannot read " + path_of(*f))
         return run
 
     readable = {f for f in files if cv2.imread(path_of(*f), cv2.IMREAD_UNCHANGED) is not None}
@@ -162,12 +152,12 @@ def main():
             keep(("floor", "file", f), mine["floor/file/" + name])
             keep(("floor", "memory", f), mine["floor/memory/" + name])
         for f in files:
-            keep(("Pillow", "file", f), best_of_both(pillow_file(f), runs))
-            keep(("Pillow", "memory", f), best_of_both(pillow_memory(f), runs))
+            for way in ("file", "memory"):
+                keep(("Pillow", way, f), best_of_both(pillow(f, way), runs))
         for f in files:
-            if f in readable:
-                keep(("OpenCV", "file", f), best_of_both(opencv_file(f), runs))
-                keep(("OpenCV", "memory", f), best_of_both(opencv_memory(f), runs))
+            for way in ("file", "memory"):
+                if f in readable:
+                    keep(("OpenCV", way, f), best_of_both(opencv(f, way), runs))
 
     load = os.getloadavg()
     print(f"Best of {rounds} rounds x {runs} runs; processor ms (wall ms in the ours column); "
