@@ -1,10 +1,10 @@
 // Deflate strips and tiles (compression 8 and 32946). A strip whose rows are all wanted at
 // once is inflated whole in one call, straight into them; a strip read a batch at a time
-// is inflated whole into a room of its own size and handed out from there. Data that the
-// whole road cannot settle (damaged, cut short before its check value, a wrong check value,
-// or longer than the strip's rows) goes through zlib's streaming inflate, which keeps the
-// rows that arrived and says what went wrong. zlib also streams strips too large to inflate
-// whole.
+// (a large one, or a tile reaching past the picture) is inflated whole into a room of its
+// own size and handed out from there. Data that the whole road cannot settle (damaged, cut
+// short before its check value, a wrong check value, or longer than the strip's rows) goes
+// through zlib's streaming inflate, which keeps the rows that arrived and says what went
+// wrong. zlib also streams strips too large for a room.
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,10 +15,48 @@
 #include "io/reader_guard.h"
 #include "io/tiff/tiff_row_source.h"
 #include "io/whole_inflate.h"
+#include "raster/storage.h"
 
 namespace {
 
 const char kBadCheck[] = "TIFF: Deflate data is damaged (incorrect data check)";
+// The largest strip inflated whole apart from the rows asked for; larger ones stream
+// through zlib a batch at a time.
+constexpr int64_t kLargestRoomBytes = int64_t{256} << 20;
+
+// Memory of its own for a whole strip: large rooms from the system allocator (whole huge
+// pages, cleared by the kernel), small ones from the heap.
+class TRoom {
+ public:
+  TRoom() = default;
+  TRoom(const TRoom&) = delete;
+  TRoom& operator=(const TRoom&) = delete;
+  ~TRoom() { Release(); }
+
+  uint8_t* Take(size_t size) {
+    Release();
+    if (size >= kSystemBytes) {
+      block_ = static_cast<uint8_t*>(QVSystemAlloc(size));
+      if (block_ != nullptr) size_ = size;
+      return block_;
+    }
+    heap_.resize(size);
+    return heap_.data();
+  }
+  const uint8_t* Data() const { return block_ != nullptr ? block_ : heap_.data(); }
+  void Release() {
+    if (block_ != nullptr) QVSystemFree(block_, size_);
+    block_ = nullptr;
+    size_ = 0;
+    heap_ = {};
+  }
+
+ private:
+  static constexpr size_t kSystemBytes = size_t{4} << 20;
+  uint8_t* block_ = nullptr;
+  size_t size_ = 0;
+  std::vector<uint8_t> heap_;
+};
 
 class TDeflateSource : public TTIFFRowSource {
  public:
@@ -48,16 +86,15 @@ class TDeflateSource : public TTIFFRowSource {
     const int64_t strip = rowBytes_ * storedRows_;
     uint8_t* room = out;
     if (count < storedRows_) {
-      if (strip > kTIFFWholeStripBytes) return false;
-      room_.resize(static_cast<size_t>(strip));
-      room = room_.data();
+      room = strip <= kLargestRoomBytes ? room_.Take(static_cast<size_t>(strip)) : nullptr;
+      if (room == nullptr) return false;
     }
     const TQVInflated r =
         QVInflateZlibWhole(data_, size_, room, static_cast<size_t>(strip), verify_);
     if (r.Result != TQVWholeInflate::Whole && r.Result != TQVWholeInflate::Short) {
       // zlib says what the data holds. A wrong check value goes there too: the whole road
       // takes a few codes zlib refuses, and zlib's verdict on them comes first.
-      room_ = {};
+      room_.Release();
       return false;
     }
     held_ = r.Bytes;
@@ -69,7 +106,7 @@ class TDeflateSource : public TTIFFRowSource {
   // only begins is completed with the blank byte.
   int32_t HandOut(uint8_t* out, int32_t count) {
     const size_t n = std::min(static_cast<size_t>(rowBytes_ * count), held_ - at_);
-    if (fromRoom_) std::memcpy(out, room_.data() + at_, n);
+    if (fromRoom_) std::memcpy(out, room_.Data() + at_, n);
     at_ += n;
     return Rows(out, n);
   }
@@ -135,7 +172,7 @@ class TDeflateSource : public TTIFFRowSource {
   int32_t storedRows_;
   bool verify_;
   bool tried_ = false, whole_ = false, fromRoom_ = false;
-  std::vector<uint8_t> room_;
+  TRoom room_;
   size_t held_ = 0, at_ = 0;
   z_stream z_;
   bool zlibStarted_ = false, ended_ = false;

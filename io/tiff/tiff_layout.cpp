@@ -15,6 +15,9 @@ namespace {
 
 // Rows decoded per batch: about this many bytes, at least one row.
 constexpr int64_t kBatchBytes = 256 * 1024;
+// The largest strip inflated straight into the batch (larger ones are handed out by their
+// source in batches).
+constexpr int64_t kWholeStripBytes = 8 << 20;
 
 }  // namespace
 
@@ -130,7 +133,7 @@ struct TTIFFRowLayout {
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
     // Deflate strips of moderate size are inflated whole, straight into the batch.
     const bool deflate = c.Compression == 8 || c.Compression == 32946;
-    if (deflate && rowBytes * rows <= kTIFFWholeStripBytes) return std::max(rows, 1);
+    if (deflate && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
     return static_cast<int32_t>(
         std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
   }

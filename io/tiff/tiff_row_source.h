@@ -78,8 +78,6 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec
 // The Deflate source (tiff_deflate.cpp).
 std::unique_ptr<TTIFFRowSource> TIFFMakeDeflateRowSource(const TTIFFCodecSpec& spec,
                                                          const uint8_t* data, size_t size);
-// The largest strip inflated in one piece; larger ones stream through zlib in batches.
-constexpr int64_t kTIFFWholeStripBytes = 8 << 20;
 
 // Codecs this reader decodes.
 bool TIFFIsKnownCompression(int32_t compression);

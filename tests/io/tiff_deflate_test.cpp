@@ -245,6 +245,29 @@ TEST(TiffDeflate, BothRoadsGiveTheSamePictureAndFailure) {
   }
 }
 
+// A strip larger than a batch is inflated whole into memory of its own and handed out a
+// batch at a time: the same picture as zlib's batches and as the samples stored plain, and
+// the same failure when its check value is wrong.
+TEST(TiffDeflate, StripLargerThanABatch) {
+  const int w = 2000, h = 1500;
+  const Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
+  TFile plain, packed, badCheck;
+  plain.pages.push_back(Page(w, h, 3, 8, 2, 1, {rows}));
+  Bytes z = Deflate(Differenced(rows, w, 3), 1);
+  packed.pages.push_back(Page(w, h, 3, 8, 2, 8, {z}));
+  packed.pages[0].Add(317, 3, {2});
+  z.back() ^= 1;
+  badCheck.pages.push_back(Page(w, h, 3, 8, 2, 8, {z}));
+  badCheck.pages[0].Add(317, 3, {2});
+  TRead expected, whole, failed;
+  ReadTiff(plain.Build(), expected);
+  ReadBothRoads(packed.Build(), whole, "large strip");
+  ASSERT_FALSE(whole.aborted) << whole.error;
+  EXPECT_EQ(RGBA(whole), RGBA(expected));
+  ReadBothRoads(badCheck.Build(), failed, "large strip, wrong check value");
+  EXPECT_TRUE(failed.aborted);
+}
+
 // A 4 x 4 grey strip whose stream inflates to 64 MB: the rows it needs come from its start,
 // and the rest is never inflated anywhere.
 TEST(TiffDeflate, BombGivesItsFirstRows) {
