@@ -12,12 +12,14 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::Button3Click(TObject*) {
+  // Asked before the dialog: whatever it answers, the road below reloads layers.
+  if (!QuerySaveChanges()) return;
   const std::string name = imgview1->IO()->ExecuteOpenDialog("", "", false, 0, "", "", "", -1, -1);
   // The result is not examined: a cancelled or failed load keeps the image shown.
   imgview1->IO()->LoadFromFile(name, true);
   // Named after the file the load left in the parameters, not the dialog's answer; a
   // missing layers file raises here and the image stays unfitted.
-  imgview1->LayersLoadFromFile(imgview1->IO()->Params().FileName + ".lyr");
+  LoadLayersFile(imgview1->IO()->Params().FileName + ".lyr");
   imgview1->Fit(true);
 }
 

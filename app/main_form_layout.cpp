@@ -1,5 +1,7 @@
 // The description of the main window: controls, their properties and handler bindings.
+#include "app/layers_document.h"
 #include "app/main_form.h"
+#include "app/save_feedback.h"
 #include "view/quorvex_vect.h"
 
 TForm1* Form1 = nullptr;
@@ -82,8 +84,12 @@ TForm1::TForm1() {
   imgview1->SetLegacyBitmap(true);
   imgview1->EnableInteractionHints = true;
   imgview1->Loaded();
+
+  DescribeSaving();
 }
 
 TForm1::~TForm1() {
+  // The view outlives the document it reports to (the controls go with the base class).
+  if (imgview1 != nullptr) imgview1->OnLayersChange = nullptr;
   if (Form1 == this) Form1 = nullptr;
 }

@@ -28,9 +28,10 @@ void CheckOpenable(const std::string& fileName) {
 
 void TForm1::OpenFile(const std::string& fileName) {
   CheckOpenable(fileName);
+  if (!QuerySaveChanges()) return;
   if (IsLayersFileName(fileName)) {
     // A layers file holds every layer, the background included: it opens on its own.
-    imgview1->LayersLoadFromFile(fileName);
+    LoadLayersFile(fileName);
     imgview1->Fit(true);
     return;
   }
@@ -41,7 +42,7 @@ void TForm1::OpenFile(const std::string& fileName) {
     throw EQVException("Cannot open \"" + QVExpandFileName(fileName) + "\" as an image" +
                        (why.empty() ? std::string() : ": " + why));
   }
-  imgview1->LayersLoadFromFile(imgview1->IO()->Params().FileName + ".lyr");
+  LoadLayersFile(imgview1->IO()->Params().FileName + ".lyr");
   imgview1->Fit(true);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
@@ -133,6 +134,10 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   if (qApp) QApplication::processEvents();
+}
+
+void TApplication::ProcessMessagesWithoutInput() {
+  if (qApp) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TApplication::QueueCall(std::function<void()> call, int32_t delayMs) {

@@ -42,6 +42,9 @@ class TApplication : public TObject {
   void Run();
   // Handles pending events and returns.
   void ProcessMessages();
+  // The same, leaving the user's keys and clicks for later: windows get shown and painted
+  // while a long operation keeps the user waiting.
+  void ProcessMessagesWithoutInput();
   // Runs `call` on a later turn of the message loop, at the earliest after `delayMs`
   // milliseconds; an exception leaving it goes to the default handler.
   void QueueCall(std::function<void()> call, int32_t delayMs = 0);

@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
-// Buttons and icon, or-ed together.
+// Buttons and icon, or-ed together. MB_SAVEDONTSAVECANCEL shows "Save" (answering IDYES),
+// "Don't Save" (IDNO) and "Cancel" (IDCANCEL, also the answer of Escape).
 enum : uint32_t {
   MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+  MB_SAVEDONTSAVECANCEL = 0x7,
   MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40
 };
 // The button that closed the box.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "platform/qt_handle.h"
 
 namespace {
@@ -63,6 +64,7 @@ class QvFileDialogWidget final : public QFileDialog {
   explicit QvFileDialogWidget(TQVFileDialog* owner) : QFileDialog(nullptr), owner_(owner) {}
 
   void accept() override {
+    if (!MayReplace()) return;
     bool allowed = true;
     if (owner_->OnCanClose) CallGuarded([&] { allowed = owner_->OnCanClose(owner_); });
     if (allowed) QFileDialog::accept();
@@ -83,6 +85,16 @@ class QvFileDialogWidget final : public QFileDialog {
   }
 
  private:
+  // In a save dialog, an existing file is replaced only when the user says so.
+  bool MayReplace() {
+    if (acceptMode() != AcceptSave || selectedFiles().isEmpty()) return true;
+    const QFileInfo chosen(selectedFiles().front());
+    if (!chosen.exists() || chosen.isDir()) return true;
+    const std::string text = chosen.fileName().toStdString() +
+                             " already exists.\nDo you want to replace it?";
+    return MessageBox(text, windowTitle().toStdString(), MB_YESNO | MB_ICONWARNING) == IDYES;
+  }
+
   TQVFileDialog* owner_;
   bool placed_ = false;
 };
@@ -202,8 +214,11 @@ bool TQVFileDialog::Execute() {
   QFileDialog* d = impl_->dialog.get();
   files_.clear();
   currentPath_.clear();
-  d->setWindowTitle(QString::fromStdString(Title.empty() ? "Open" : Title));
-  d->setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+  d->setWindowTitle(QString::fromStdString(!Title.empty() ? Title : ForSave ? "Save As" : "Open"));
+  d->setAcceptMode(ForSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The replace question is ours (MayReplace), so it looks like every other box.
+  d->setOption(QFileDialog::DontConfirmOverwrite, true);
+  d->setFileMode(MultiSelect && !ForSave ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
   impl_->nameFilters.clear();
   for (const auto& [description, patterns] : SplitDialogFilter(Filter)) {
     impl_->nameFilters << QString::fromStdString(description) + " (" + QtPatterns(patterns) + ")";
@@ -224,6 +239,9 @@ bool TQVFileDialog::Execute() {
   if (!FileName.empty()) d->selectFile(QString::fromStdString(FileName));
 
   if (auto* places = d->findChild<QWidget*>("sidebar")) places->setVisible(ShowPlaces);
+  // An area its owner left empty takes no room.
+  for (TDialogPane* pane : {impl_->side.get(), impl_->bottom.get()})
+    TControlHandle::Of(pane)->widget->setVisible(!pane->Controls().empty());
   if (ListMode != lmDefault) d->setViewMode(ListMode == lmList ? QFileDialog::List : QFileDialog::Detail);
   impl_->running = true;
   QPointer<QFileDialog> guard(d);

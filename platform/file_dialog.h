@@ -1,6 +1,7 @@
 // The platform's open-file dialog, always drawn by the program itself (the same look
 // everywhere), with two areas its owner fills with controls of its own: a pane on the
-// right of the file list and a strip below it. Free of any toolkit header.
+// right of the file list and a strip below it; with ForSave, the same dialog asks for a
+// name to save under. Free of any toolkit header.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,10 @@ class TQVFileDialog : public TObject {
   std::string Filter;
   int32_t FilterIndex = 1;  // 1-based; follows the user's choice
   bool MultiSelect = false;
+  // Asks for a name to save under ("Save As" unless titled): a name that does not exist yet
+  // may be chosen, DefaultExt is added to a name without an extension, and choosing an
+  // existing file asks first whether to replace it (a message box; "No" keeps the dialog).
+  bool ForSave = false;
   // The column of places on the left, and the file list as names only or with details.
   bool ShowPlaces = true;
   enum TListMode { lmDefault, lmList, lmDetails };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -14,6 +15,7 @@
 
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "platform/input_state.h"
 #include "platform/qt_convert.h"
 #include "platform/qt_handle.h"
 
@@ -62,9 +64,23 @@ class QvFormWidget final : public QWidget {
     });
   }
   void closeEvent(QCloseEvent* e) override {
+    auto* form = static_cast<TForm*>(handle_->control);
+    if (form && form->OnCloseQuery) {
+      // Whatever goes wrong while asking, the window stays: nothing is lost by staying.
+      bool canClose = false;
+      CallGuarded([&] {
+        bool answer = true;
+        form->OnCloseQuery(form, answer);
+        canClose = answer;
+      });
+      if (!canClose) {
+        e->ignore();
+        return;
+      }
+    }
     e->accept();
     if (modalLoop) modalLoop->quit();
-    if (auto* form = static_cast<TForm*>(handle_->control)) {
+    if (form) {
       CallGuarded([&] {
         if (form->OnClose) form->OnClose(form);
       });
@@ -150,6 +166,15 @@ void TForm::SetWindowState(TWindowState state) {
 
 void TForm::Show() {
   visible_ = true;
+  QWidget* widget = handle_->widget;
+  if (ToolWindow) widget->setWindowFlag(Qt::Tool, true);
+  if (PopupParent != nullptr) {
+    // Kept above its parent by the window manager, without the parent owning the widget.
+    widget->winId();
+    QWidget* parent = TControlHandle::Of(PopupParent)->widget;
+    if (widget->windowHandle() && parent->windowHandle())
+      widget->windowHandle()->setTransientParent(parent->windowHandle());
+  }
   static_cast<TFormHandle*>(handle_)->ApplyState(windowState_);
 }
 
@@ -160,6 +185,30 @@ void TForm::Close() {
 bool TForm::Exposed() const {
   const QWindow* window = handle_->widget->windowHandle();
   return handle_->widget->isVisible() && window != nullptr && window->isExposed();
+}
+
+TShortCut ShortCut(uint16_t key, TShiftState shift) {
+  TShortCut result = key & 0x1FFF;
+  if (shift.Contains(ssShift)) result |= scShift;
+  if (shift.Contains(ssCtrl)) result |= scCtrl;
+  if (shift.Contains(ssAlt)) result |= scAlt;
+  return result;
+}
+
+void TForm::AddShortCut(TShortCut shortCut, TNotifyEvent handler) {
+  int sequence = QtKeyOf(shortCut & 0x1FFF);
+  if (sequence == 0) return;
+  if (shortCut & scShift) sequence |= Qt::SHIFT;
+  if (shortCut & scCtrl) sequence |= Qt::CTRL;
+  if (shortCut & scAlt) sequence |= Qt::ALT;
+  auto* shortcut = new QShortcut(QKeySequence(sequence), handle_->widget);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, handle_->widget,
+                   [this, handler = std::move(handler)] {
+                     CallGuarded([&] {
+                       if (handler) handler(this);
+                     });
+                   });
 }
 
 void TForm::SetAcceptFiles(bool accept) {
@@ -183,7 +232,6 @@ int32_t TForm::ShowModal() {
   auto* widget = static_cast<QvFormWidget*>(handle_->widget);
   ModalResult = mrNone;
   widget->setWindowModality(Qt::ApplicationModal);
-  if (ToolWindow) widget->setWindowFlag(Qt::Tool, true);
   if (CenterOnScreen) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();

@@ -15,6 +15,14 @@ enum TBiDiMode { bdLeftToRight, bdRightToLeft };
 // Files dropped on a form: their full names (UTF-8), in the order the desktop gave them.
 using TDropFilesEvent =
     std::function<void(TObject* sender, const std::vector<std::string>& fileNames)>;
+// Asked before a form closes; clearing canClose keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+// A key with modifiers, as menus and forms bind them: the virtual-key code or-ed with
+// scShift, scCtrl and scAlt.
+using TShortCut = uint16_t;
+enum : uint16_t { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000 };
+TShortCut ShortCut(uint16_t key, TShiftState shift);
 
 // ---------------------------------------------------------------------------
 // A top-level window. Its bounds are its client area; the window manager's frame lies
@@ -33,10 +41,13 @@ class TForm : public TWinControl {
   void SetWindowState(TWindowState state);
   int32_t PixelsPerInch = 96;
 
-  // Shows the window in its window state; Close hides it (and ends the program when it is
-  // the main form).
+  // Shows the window in its window state; Close asks OnCloseQuery, then hides it (and ends
+  // the program when it is the main form). A close the window manager asks for goes the same
+  // way.
   void Show();
   void Close();
+  // The window a popup form stays above (a tool window over the main form); none by default.
+  TForm* PopupParent = nullptr;
   // True once the window is on screen with its size settled by the window manager.
   bool Exposed() const;
 
@@ -51,6 +62,10 @@ class TForm : public TWinControl {
   bool CenterOnScreen = false;
 
   TNotifyEvent OnCreate, OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  // Runs `handler` when the key is pressed while the form is the active window, whichever of
+  // its controls has the focus (exceptions go to the default handler).
+  void AddShortCut(TShortCut shortCut, TNotifyEvent handler);
   // With AcceptFiles set, files dragged from the desktop can be dropped anywhere on the
   // form; OnDropFiles receives them (exceptions go to the default handler).
   bool AcceptFiles() const { return acceptFiles_; }

@@ -20,6 +20,7 @@ int16_t StateOf(int32_t virtualKey, Qt::KeyboardModifiers modifiers, Qt::MouseBu
   }
   return down ? static_cast<int16_t>(0x8000) : 0;
 }
+
 }  // namespace
 
 void RecordInputState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
@@ -38,38 +39,45 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
   return s;
 }
 
+namespace {
+
+// Keys other than letters, digits and function keys; where two toolkit keys give one code,
+// the first is the one the code stands for.
+constexpr struct {
+  int qt;
+  uint16_t vk;
+} kKeyTable[] = {
+    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},          {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},     {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},         {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},     {Qt::Key_PageDown, VK_NEXT},    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},        {Qt::Key_Left, VK_LEFT},        {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},        {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},    {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Minus, VK_OEM_MINUS},  {Qt::Key_Slash, VK_DIVIDE},     {Qt::Key_Equal, VK_OEM_PLUS},
+};
+
+bool IsLetterOrDigit(int key) {
+  return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+}
+
+}  // namespace
+
 uint16_t VirtualKeyOf(int key) {
-  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-    return static_cast<uint16_t>(key);
-  }
+  // Letters and digits have the same codes on both sides.
+  if (IsLetterOrDigit(key)) return static_cast<uint16_t>(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Asterisk: return VK_MULTIPLY;
-    case Qt::Key_Plus: return VK_OEM_PLUS;
-    case Qt::Key_Minus: return VK_OEM_MINUS;
-    case Qt::Key_Slash: return VK_DIVIDE;
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    default: return 0;
-  }
+  for (const auto& entry : kKeyTable)
+    if (entry.qt == key) return entry.vk;
+  return 0;
+}
+
+int QtKeyOf(uint16_t virtualKey) {
+  if (IsLetterOrDigit(virtualKey)) return virtualKey;
+  if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return Qt::Key_F1 + (virtualKey - VK_F1);
+  for (const auto& entry : kKeyTable)
+    if (entry.vk == virtualKey) return entry.qt;
+  return 0;
 }
 
 int16_t GetKeyState(int32_t virtualKey) { return StateOf(virtualKey, gModifiers, gButtons); }

@@ -8,5 +8,6 @@
 
 void RecordInputState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
-// Our virtual-key code of a toolkit key (0 when there is none).
+// Our virtual-key code of a toolkit key (0 when there is none), and back.
 uint16_t VirtualKeyOf(int qtKey);
+int QtKeyOf(uint16_t virtualKey);

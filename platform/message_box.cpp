@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 
 #include "platform/dialogs.h"
@@ -32,6 +33,15 @@ int32_t ShowBox(const std::string& text, const std::string& caption, uint32_t fl
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MB_SAVEDONTSAVECANCEL: {
+      QAbstractButton* save = box.addButton("Save", QMessageBox::AcceptRole);
+      QAbstractButton* dontSave = box.addButton("Don't Save", QMessageBox::DestructiveRole);
+      box.addButton(QMessageBox::Cancel);
+      box.setDefaultButton(static_cast<QPushButton*>(save));
+      box.exec();
+      if (box.clickedButton() == save) return IDYES;
+      return box.clickedButton() == dontSave ? IDNO : IDCANCEL;
+    }
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   switch (box.exec()) {

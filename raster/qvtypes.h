@@ -193,6 +193,13 @@ class EFOpenError : public EQVException {
   using EQVException::EQVException;
 };
 
+// A file that cannot be created or replaced ("Cannot create file "%s". %s"); an open error
+// too, for callers that treat both alike.
+class EFCreateError : public EFOpenError {
+ public:
+  using EFOpenError::EFOpenError;
+};
+
 // An index outside a list ("List index out of bounds (%d)").
 class EListError : public EQVException {
  public:

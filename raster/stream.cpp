@@ -96,7 +96,10 @@ std::string QVExpandFileName(const std::string& fileName) {
   return p.lexically_normal().string();
 }
 
-std::string QVFileOpenErrorMessage(const std::string& fileName, int errorNumber) {
+namespace {
+
+// The system's text for an error, without trailing blanks, line breaks and full stops.
+std::string SystemErrorText(int errorNumber) {
   std::string text = std::strerror(errorNumber);
   while (!text.empty()) {
     const char c = text.back();
@@ -105,7 +108,17 @@ std::string QVFileOpenErrorMessage(const std::string& fileName, int errorNumber)
     else
       break;
   }
-  return "Cannot open file \"" + QVExpandFileName(fileName) + "\". " + text;
+  return text;
+}
+
+}  // namespace
+
+std::string QVFileOpenErrorMessage(const std::string& fileName, int errorNumber) {
+  return "Cannot open file \"" + QVExpandFileName(fileName) + "\". " + SystemErrorText(errorNumber);
+}
+
+std::string QVFileCreateErrorMessage(const std::string& fileName, int errorNumber) {
+  return "Cannot create file \"" + QVExpandFileName(fileName) + "\". " + SystemErrorText(errorNumber);
 }
 
 TFileStream::TFileStream(const std::string& fileName, Mode mode, bool shareDenyWrite)
@@ -116,13 +129,16 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode, bool shareDenyW
     case fmOpenReadWrite: flags |= O_RDWR; break;
     case fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
+  const auto fail = [&](int error) {
+    if (mode == fmCreate) throw EFCreateError(QVFileCreateErrorMessage(fileName, error));
+    throw EFOpenError(QVFileOpenErrorMessage(fileName, error));
+  };
   // An empty name or a directory cannot be opened as a file.
   struct stat st{};
-  if (fileName.empty()) throw EFOpenError(QVFileOpenErrorMessage(fileName, ENOENT));
-  if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw EFOpenError(QVFileOpenErrorMessage(fileName, EISDIR));
+  if (fileName.empty()) fail(ENOENT);
+  if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(EISDIR);
   fd_ = ::open(fileName.c_str(), flags, 0644);
-  if (fd_ < 0) throw EFOpenError(QVFileOpenErrorMessage(fileName, errno));
+  if (fd_ < 0) fail(errno);
   if (shareDenyWrite && mode == fmOpenRead) ::flock(fd_, LOCK_SH | LOCK_NB);
 }
 

@@ -86,7 +86,8 @@ class TReadOnlyMemoryStream : public TStream {
 };
 
 // A plain file stream on a POSIX descriptor. Open failures throw EFOpenError with the
-// message 'Cannot open file "<expanded name>". <system text>'.
+// message 'Cannot open file "<expanded name>". <system text>'; fmCreate failures throw
+// EFCreateError, 'Cannot create file ...'.
 class TFileStream : public TStream {
  public:
   enum Mode { fmOpenRead, fmOpenReadWrite, fmCreate };
@@ -113,6 +114,9 @@ class TFileStream : public TStream {
 // The message of a file-open failure: 'Cannot open file "<full path>". <system text>',
 // the system text with trailing blanks, line breaks and full stops removed.
 std::string QVFileOpenErrorMessage(const std::string& fileName, int errorNumber);
+
+// The same for a file that cannot be created: 'Cannot create file "<full path>". <system text>'.
+std::string QVFileCreateErrorMessage(const std::string& fileName, int errorNumber);
 
 // The file name expanded against the current directory.
 std::string QVExpandFileName(const std::string& fileName);

@@ -96,6 +96,7 @@ void TQuorvexView::LayersFixSizes(int32_t layer) {
     proc.Resample(item->Width(), item->Height(), false, filter);
     item->SetResizedWidth(0);
     item->SetResizedHeight(0);
+    LayersChanged();
   }
 }
 
@@ -112,6 +113,7 @@ void TQuorvexView::LayersFixRotations(int32_t layer) {
     if (bitmap == nullptr || bitmap->IsEmpty()) {
       // Nothing to turn: the angle is all there is to bake.
       item->SetRotate(0);
+      LayersChanged();
       continue;
     }
     const int32_t w = item->Width(), h = item->Height();
@@ -121,6 +123,7 @@ void TQuorvexView::LayersFixRotations(int32_t layer) {
     const TQVAntialiasMode quality = LayersRotationAntialias ? LayersRotationFilter : qvrNone;
     if (!bitmap->RotateEx(item->Rotate(), quality, Background()))
       throw EQVException("Not enough memory to rotate layer " + std::to_string(i));
+    LayersChanged();
     int32_t minX = 0, minY = 0;
     RotatedCornerMinimum(w, h, item->RotateCenterX, item->RotateCenterY, item->Rotate(), minX, minY);
     // The enlarged bitmap starts where the rotated layer's bounding box starts, so the
@@ -156,7 +159,10 @@ void TQuorvexView::LayersFixBorders(int32_t layer) {
   TQuorvexProc proc(nullptr);
   proc.AutoUndo = false;
   for (int32_t i : chosen) {
-    proc.SetAttachedBitmap(fLayers[i]->Bitmap);
+    TQVBitmap* bitmap = fLayers[i]->Bitmap;
+    const int32_t width = bitmap ? bitmap->Width() : 0, height = bitmap ? bitmap->Height() : 0;
+    proc.SetAttachedBitmap(bitmap);
     proc.CropTransparentBorder();
+    if (bitmap && (bitmap->Width() != width || bitmap->Height() != height)) LayersChanged();
   }
 }

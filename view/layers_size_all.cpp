@@ -12,6 +12,7 @@ void TQuorvexView::LayersRepositionAll(int32_t iMoveX, int32_t iMoveY, bool bSel
     layer.SetPosYF(layer.PosYF() - iMoveY);
     QVForgetMaskCaches(fLayers, i);
   }
+  LayersChanged();
   Update();
 }
 
@@ -24,6 +25,7 @@ void TQuorvexView::LayersSizeAll(double HorzSizing, double VertSizing, bool bSel
                     QVSizeLayerFrameAboutCentre(QVLayerFrameOf(layer), HorzSizing, VertSizing));
     QVForgetMaskCaches(fLayers, i);
   }
+  LayersChanged();
   if (bFixSizes)
     LayersFixSizes(bSelectedOnly ? kSelectedLayers : kAllLayers);
   else

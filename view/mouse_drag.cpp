@@ -59,6 +59,7 @@ void TQuorvexView::DragRotation(TShiftState Shift, int32_t x, int32_t y) {
       snap ? QVSnapAngle(fDrag.RotatingValue, LayersRotateStep) : fDrag.RotatingValue;
   for (auto& layer : fLayers)
     if (!layer->Locked && layer->Selected()) layer->SetRotate(angle);
+  LayersChanged();
 
   SetInteractionHint(QVAngleHintText(rotating->Rotate()), x, y, "0000\xC2\xB0");
   rotating->FreeCachedLayerMask();
@@ -75,6 +76,7 @@ void TQuorvexView::DragRotationCenter(int32_t x, int32_t y) {
   // The centre may leave the layer; an empty bitmap has no centre to move.
   if (bw > 0) layer->RotateCenterX = static_cast<double>(layer->ConvXScr2Bmp(x)) / bw;
   if (bh > 0) layer->RotateCenterY = static_cast<double>(layer->ConvYScr2Bmp(y)) / bh;
+  LayersChanged();
   SetInteractionHint(
       "X=" +
           std::to_string(TruncInt32(static_cast<Extended>(layer->Width()) * layer->RotateCenterX)) +
@@ -136,6 +138,7 @@ void TQuorvexView::DragLayer(int32_t x, int32_t y) {
       layer->SetPosXF(layer->PosXF() + shiftX);
       layer->SetPosYF(layer->PosYF() + shiftY);
     }
+    LayersChanged();
   }
   SetInteractionHint("X=" + std::to_string(moving->PosX()) + " Y=" + std::to_string(moving->PosY()),
                      x, y, "X=000 Y=000");

@@ -27,6 +27,7 @@ void TQuorvexView::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRo
     if (std::isfinite(angle) && (angle > 360 || angle < -360))
       layer->SetRotate(std::fmod(angle, 360.0));
   }
+  LayersChanged();
   if (bFixRotations)
     LayersFixRotations(bSelectedOnly ? kSelectedLayers : kAllLayers);
   else

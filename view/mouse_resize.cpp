@@ -96,6 +96,7 @@ void TQuorvexView::MouseResizeLayer(int32_t x, int32_t y, bool AltDown) {
     QVSetLayerFrame(layer, QVScaleLayerFrame(QVLayerFrameOf(layer), step.Current, factors));
     QVForgetMaskCaches(fLayers, i);
   }
+  LayersChanged();
   // A ratio Alt may keep later is the current layer's as it is now.
   if (!step.KeepAspectRatio)
     fDrag.ResizingAspectRatio = static_cast<double>(current->Height()) / current->Width();

@@ -303,6 +303,9 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // Raises OnLayerNotify.
   void DoLayerNotify(int32_t layer, TQVLayerEvent event) override;
   TQVLayerNotify OnLayerNotify;
+  // Raised by every change of what a layers file of the view would hold (LayersChanged):
+  // layers added, removed or reordered, moved, resized, turned or baked. Selection is none.
+  TNotifyEvent OnLayersChange;
 
   // Layer settings of the interactions, compositing and baking.
   TQVAntialiasMode LayersRotationFilter = qvrFast;
@@ -453,6 +456,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   const TQVViewGeometry* LayersGeometry() const override;
   TColor LayersBackground() const override;
   TQuorvexIO* LayersIO() override;
+  void LayersChangeNotify() override;
 
   TQVViewportSize ViewportSize();
   // Runs the automatic zoom of Update.

@@ -27,6 +27,10 @@ TQuorvexIO* TQuorvexView::LayersIO() {
   return fIO;
 }
 
+void TQuorvexView::LayersChangeNotify() {
+  if (OnLayersChange) OnLayersChange(this);
+}
+
 void TQuorvexView::DoLayersSync() {
   SyncLayerSizes(fGeom.MaxLayerWidth, fGeom.MaxLayerHeight);
 }

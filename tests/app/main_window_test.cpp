@@ -60,13 +60,15 @@ TEST_F(MainWindowTest, WindowTreeMatchesItsDescription) {
   EXPECT_EQ(Form1->Font.Size(), 8);
   EXPECT_EQ(Form1->Controls(), (std::vector<TControl*>{Form1->Panel1, Form1->imgview1}));
   EXPECT_EQ(Form1->Panel1->Controls(),
-            (std::vector<TControl*>{Form1->Button3, Form1->SpeedButtonA, Form1->SpeedButtonB}));
+            (std::vector<TControl*>{Form1->Button3, Form1->SpeedButtonA, Form1->SpeedButtonB,
+                                    Form1->ButtonSaveLayers}));
 
   struct Expect { TControl* control; TRect bounds; const char* caption; } table[] = {
       {Form1->Panel1, Rect(0, 0, 185, 711), ""},
       {Form1->Button3, Rect(16, 16, 169, 41), "Open Image"},
       {Form1->SpeedButtonA, Rect(16, 112, 169, 153), "Free Rotate A"},
       {Form1->SpeedButtonB, Rect(16, 208, 169, 249), "Free Rotate B"},
+      {Form1->ButtonSaveLayers, Rect(16, 304, 169, 329), "Save Layers"},
       {Form1->imgview1, Rect(185, 0, 985, 711), ""},
   };
   for (const Expect& e : table) {
@@ -84,6 +86,9 @@ TEST_F(MainWindowTest, WindowTreeMatchesItsDescription) {
     EXPECT_TRUE(s->AllowAllUp());
     EXPECT_FALSE(s->Down());
   }
+  // Nothing to save in an empty window.
+  EXPECT_FALSE(Form1->ButtonSaveLayers->Enabled());
+  EXPECT_EQ(Form1->ButtonSaveLayers->TabOrder(), 1);
   EXPECT_EQ(Form1->imgview1->Background(), clBtnFace);
   EXPECT_TRUE(Form1->imgview1->LegacyBitmap());
   EXPECT_TRUE(Form1->imgview1->EnableInteractionHints);

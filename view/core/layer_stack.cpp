@@ -136,6 +136,7 @@ void TQVLayerStack::AfterRemoval(const TQVLayer* current, bool currentRemoved, i
 int32_t TQVLayerStack::AppendLayer(std::unique_ptr<TQVLayer> layer) {
   fLayers.push_back(std::move(layer));
   const int32_t idx = LayersCount() - 1;
+  LayersChanged();
   SetLayersCurrentEx(idx, false, true);
   return idx;
 }
@@ -172,6 +173,7 @@ void TQVLayerStack::LayersInsert(int32_t Position) {
   // A mask is never separated from its owner below it.
   if (fLayers[Position]->IsMask && Position > 0) --Position;
   fLayers.insert(fLayers.begin() + Position, std::make_unique<TQVLayer>(this, fQVBitmap, false));
+  LayersChanged();
   fLayersCurrent = -1;
   SetLayersCurrentEx(Position, false, true);
 }
@@ -191,6 +193,7 @@ void TQVLayerStack::LayersRemove(int32_t idx) {
     }
   }
   fLayers.erase(fLayers.begin() + idx);
+  LayersChanged();
   AfterRemoval(current, currentRemoved, idx);
 }
 
@@ -203,6 +206,7 @@ void TQVLayerStack::LayersRemove() {
   StoreWorkingBitmap();
   const int32_t oldCurrent = fLayersCurrent;
   const TQVLayer* current = CurrentLayer();
+  const int32_t countBefore = LayersCount();
   bool currentRemoved = false;
   for (int32_t i = LayersCount() - 1; i >= 1; --i) {
     if (i >= LayersCount() || !fLayers[i]->SelectedFlag()) continue;
@@ -213,6 +217,7 @@ void TQVLayerStack::LayersRemove() {
     currentRemoved = currentRemoved || current == fLayers[i].get();
     fLayers.erase(fLayers.begin() + i);
   }
+  if (LayersCount() != countBefore) LayersChanged();
   AfterRemoval(current, currentRemoved, oldCurrent);
 }
 
@@ -225,6 +230,7 @@ void TQVLayerStack::LayersClear() {
   background->SetDefaults();
   background->VisibleBox = false;
   background->Locked = true;
+  LayersChanged();
   ClearWorkingBitmap();
 }
 
@@ -239,11 +245,18 @@ void TQVLayerStack::LayersMove(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex != kSelectedLayers && (CurIndex < 0 || CurIndex >= LayersCount())) return;
   StoreWorkingBitmap();
   const TQVLayer* current = CurrentLayer();
+  std::vector<const TQVLayer*> orderBefore;
+  for (const auto& layer : fLayers) orderBefore.push_back(layer.get());
   fLayersCurrent = -1;
   if (CurIndex == kSelectedLayers)
     LayersMoveSelected(NewIndex);
   else
     LayersMoveSingle(CurIndex, NewIndex);
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    if (fLayers[i].get() == orderBefore[i]) continue;
+    LayersChanged();
+    break;
+  }
   MakeCurrentAgain(current);
 }
 
@@ -338,6 +351,7 @@ void TQVLayerStack::SyncLayerSizes(int32_t& maxWidth, int32_t& maxHeight) {
     if (b->Width() == maxWidth && b->Height() == maxHeight) continue;
     b->AlphaChannel();
     b->Resize(maxWidth, maxHeight, static_cast<double>(LayersBackground()), 0, qvhLeft, qvvTop);
+    LayersChanged();
   }
   for (auto& layer : fLayers) {
     TQVBitmap* b = layer->Bitmap;

@@ -81,8 +81,26 @@ class TQVLayerStack {
   // --- the layers file
   bool LayersLoadFromFile(const std::string& FileName);
   bool LayersLoadFromStream(TStream* Stream);
+  // A file is written beside its name and renamed over it once whole; a name that cannot
+  // take it (a folder, a read-only file, a folder that cannot be written) raises
+  // EFCreateError before anything is written.
   void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat);
   void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat);
+  // Raised while a save writes, with the share of the layers' raw bytes written (each whole
+  // percent once, ending with 100). The handler must not touch the layers.
+  TProgressEvent OnSaveProgress;
+  // The bytes of every layer's bitmap in its raw stream form: the work of a save.
+  int64_t LayersRawSize();
+
+  // --- changes: what a layers file of the stack would hold (layers added, removed or
+  // reordered, their pixels and settings). Selecting layers or making one current is no
+  // change.
+  // Operations that change layers say so here; it counts the change and tells the view.
+  void LayersChanged();
+  uint64_t LayersChangeCount() const { return fLayersChangeCount; }
+  // The layers' settings as a layers file records them, selection left out: equal images
+  // mean equal settings, also when a field was written directly.
+  std::vector<uint8_t> LayersSettingsImage();
 
   // Layer notifications (raised by the view's mouse interactions).
   virtual void DoLayerNotify(int32_t layer, TQVLayerEvent event);
@@ -101,6 +119,8 @@ class TQVLayerStack {
   // The view's I/O component, when it has one: its parameters follow layer 0 after a
   // layers file is loaded, and its native-format option applies to stored image files.
   virtual TQuorvexIO* LayersIO();
+  // The layers changed (LayersChanged).
+  virtual void LayersChangeNotify();
 
   // Fills the working bitmap with LayersBackground, drops its alpha channel and updates.
   void ClearWorkingBitmap();
@@ -131,4 +151,5 @@ class TQVLayerStack {
   int32_t fLayersCurrent = 0;
   TQVLayerOptions fLayerOptions{loAllowMultiSelect, loAutoUndoLayerChanges};
   bool fLayersSync = false;
+  uint64_t fLayersChangeCount = 0;
 };

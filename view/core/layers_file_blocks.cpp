@@ -37,7 +37,8 @@ bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer,
   return true;
 }
 
-void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer) {
+void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer,
+                      const std::function<void(int64_t)>& onRawWritten) {
   const auto tooLarge = [layer] {
     return EQVException("Layer " + std::to_string(layer) + " is too large for a layers file");
   };
@@ -48,11 +49,13 @@ void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t 
   LayersWriteValue<uint32_t>(stream, 0);
   int64_t size = 0;
   if (code == kLayersStoreRaw) {
-    bitmap.SaveRAWToBufferOrStream(nullptr, &stream, true);
+    TCountingStream raw(stream, onRawWritten);
+    bitmap.SaveRAWToBufferOrStream(nullptr, &raw, true);
     size = stream.Position() - sizeAt - 4;
   } else {
     TDeflateStream block(stream, Z_DEFAULT_COMPRESSION);
-    bitmap.SaveRAWToBufferOrStream(nullptr, &block, false);
+    TCountingStream raw(block, onRawWritten);
+    bitmap.SaveRAWToBufferOrStream(nullptr, &raw, false);
     size = block.Finish();
   }
   if (size > std::numeric_limits<uint32_t>::max()) throw tooLarge();

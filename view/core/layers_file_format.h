@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,13 +102,17 @@ TQVLayerFileRecord LayersReadRecord(TLayersInput& in, int32_t version, int32_t l
 void LayersApplyRecord(const TQVLayerFileRecord& record, int32_t version, TQVLayer& layer);
 // Writes fields 1 to 29 of the current version.
 void LayersWriteRecord(TStream& stream, TQVLayer& layer);
+// Writes fields 1 to 28: the record without the selected flag.
+void LayersWriteSettings(TStream& stream, TQVLayer& layer);
 
 // Bitmap blocks of codes -1 and -2: the raw stream form, compressed for -1.
 // Reads the block of `size` bytes at the stream's position into `bitmap`; false when it does
 // not hold a whole bitmap, EQVException for damaged compressed data.
 bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer, TQVBitmap& bitmap);
 // Writes the block with its 32-bit size at the stream's position, which is left at its end.
-void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer);
+// `onRawWritten`, when given, hears how many bytes of the raw form were written so far.
+void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer,
+                      const std::function<void(int64_t)>& onRawWritten = {});
 // Moves a decoded bitmap into a layer's bitmap object, converting what a platform bitmap
 // cannot hold.
 void LayersTakeDecodedBitmap(TQVBitmap& decoded, TQVBitmap* target);

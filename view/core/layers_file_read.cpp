@@ -149,6 +149,7 @@ bool TQVLayerStack::LayersLoadFromStream(TStream* Stream) {
   // The settings go in once every layer exists, so that adding a layer (which deselects the
   // others) does not undo the selection the file stores.
   for (int32_t q = 0; q < count; ++q) LayersApplyRecord(staged[q].record, version, *fLayers[q]);
+  LayersChanged();
   LayersBitmapChanged();
   FinishLayersLoad();
   return true;

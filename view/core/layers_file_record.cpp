@@ -169,7 +169,7 @@ void LayersApplyRecord(const TQVLayerFileRecord& r, int32_t version, TQVLayer& l
   layer.ClientAreaBox = TRect{};
 }
 
-void LayersWriteRecord(TStream& s, TQVLayer& layer) {
+void LayersWriteSettings(TStream& s, TQVLayer& layer) {
   LayersWriteValue<uint8_t>(s, layer.Visible);
   LayersWriteValue<uint8_t>(s, layer.VisibleBox);
   LayersWriteValue<int32_t>(s, layer.Transparency);
@@ -198,5 +198,9 @@ void LayersWriteRecord(TStream& s, TQVLayer& layer) {
   LayersWriteValue<double>(s, layer.RotateCenterY);
   LayersWriteValue<double>(s, layer.Rotate());
   LayersWriteValue<int32_t>(s, layer.GroupIndex());
+}
+
+void LayersWriteRecord(TStream& s, TQVLayer& layer) {
+  LayersWriteSettings(s, layer);
   LayersWriteValue<uint8_t>(s, layer.SelectedFlag());
 }

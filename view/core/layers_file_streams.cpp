@@ -1,6 +1,7 @@
 #include "view/core/layers_file_streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -30,6 +31,19 @@ uInt ChunkOf(int64_t count) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+int64_t TCountingStream::Write(const void* buffer, int64_t count) {
+  const int64_t n = target_.Write(buffer, count);
+  if (n > 0 && onWritten_) {
+    written_ += n;
+    // A short write leaves its reason in errno for the writer to report.
+    const int error = errno;
+    onWritten_(written_);
+    errno = error;
+  }
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 TStreamWindow::TStreamWindow(TStream& source, int64_t length)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,25 @@ class TStreamWindow : public TStream {
  private:
   TStream& source_;
   int64_t start_, length_, position_ = 0;
+};
+
+// Passes what is written to it on to `target` and, after each write, raises `onWritten` with
+// the number of bytes passed on so far. The handler runs once the target holds the bytes, so
+// the writer's buffer is no longer in use.
+class TCountingStream : public TStream {
+ public:
+  TCountingStream(TStream& target, std::function<void(int64_t written)> onWritten)
+      : target_(target), onWritten_(std::move(onWritten)) {}
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return target_.Seek(offset, origin); }
+  int64_t Size() override { return target_.Size(); }
+  bool SetSize(int64_t newSize) override { return target_.SetSize(newSize); }
+
+ private:
+  TStream& target_;
+  std::function<void(int64_t)> onWritten_;
+  int64_t written_ = 0;
 };
 
 // Inflates the zlib stream held in the `length` bytes of `source` from its current position.

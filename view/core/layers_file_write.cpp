@@ -1,9 +1,11 @@
 // Writing the layers as a layers file. A file on disk is written beside its name and renamed
-// over it once complete, so that a failed save (a full disk) leaves the old file whole.
+// over it once complete, so that a failed save (a full disk) leaves the old file whole; a
+// name that cannot take the file is refused before anything is written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/stream.h"
@@ -32,16 +35,19 @@ class TReplacingFile {
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-      throw EFOpenError(QVFileOpenErrorMessage(fileName, EISDIR));
+      throw EFCreateError(QVFileCreateErrorMessage(fileName, EISDIR));
     // A device is written as it is; only files are replaced. The block offsets are filled in
     // afterwards, so a pipe, which cannot go back, is refused before anything is written.
     if (exists && !S_ISREG(existing.st_mode)) {
       stream_ = std::make_unique<TFileStream>(target_, TFileStream::fmCreate);
       if (::lseek(stream_->Handle(), 0, SEEK_CUR) < 0)
-        throw EFOpenError(QVFileOpenErrorMessage(fileName, errno));
+        throw EFCreateError(QVFileCreateErrorMessage(fileName, errno));
       committed_ = true;
       return;
     }
+    // Renaming would replace a file we may not write; it is refused as writing it would be.
+    if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+      throw EFCreateError(QVFileCreateErrorMessage(fileName, errno));
     std::random_device seed;
     int fd = -1;
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
@@ -51,8 +57,8 @@ class TReplacingFile {
       fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd < 0 && errno != EEXIST) break;
     }
-    // A folder that cannot take the file gives the open error of the file itself.
-    if (fd < 0) throw EFOpenError(QVFileOpenErrorMessage(fileName, errno));
+    // A folder that cannot take the file gives the create error of the file itself.
+    if (fd < 0) throw EFCreateError(QVFileCreateErrorMessage(fileName, errno));
     // A replaced file keeps its permissions.
     if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
@@ -86,6 +92,31 @@ class TReplacingFile {
   bool committed_ = false;
 };
 
+// Turns the raw bytes written so far into whole percent of the total, raising each once.
+class TLayersSaveProgress {
+ public:
+  TLayersSaveProgress(TProgressEvent onProgress, TObject* sender, int64_t total)
+      : onProgress_(std::move(onProgress)), sender_(sender), total_(total) {}
+  void Written(int64_t bytes) {
+    if (!onProgress_) return;
+    const int64_t done = done_ + bytes;
+    Report(total_ > 0 ? static_cast<int32_t>(std::min<int64_t>(done, total_) * 100 / total_) : 100);
+  }
+  void LayerDone(int64_t bytes) { done_ += bytes; }
+  void Report(int32_t percent) {
+    if (!onProgress_ || percent <= last_) return;
+    last_ = percent;
+    onProgress_(sender_, percent);
+  }
+
+ private:
+  // A copy: a handler may replace the stack's own while it runs.
+  TProgressEvent onProgress_;
+  TObject* sender_;
+  int64_t total_, done_ = 0;
+  int32_t last_ = -1;
+};
+
 }  // namespace
 
 void TQVLayerStack::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
@@ -114,6 +145,8 @@ void TQVLayerStack::LayersSaveToStream(TStream* Stream, int32_t CompressionForma
   CheckLayersStorageCode(CompressionFormat);
   StoreWorkingBitmap();
   const int32_t count = LayersCount();
+  TLayersSaveProgress progress(OnSaveProgress, dynamic_cast<TObject*>(this),
+                               OnSaveProgress ? LayersRawSize() : 0);
 
   LayersWriteBytes(*Stream, kLayersFileMagic, sizeof(kLayersFileMagic));
   LayersWriteValue<int32_t>(*Stream, kLayersFileVersion);
@@ -134,6 +167,10 @@ void TQVLayerStack::LayersSaveToStream(TStream* Stream, int32_t CompressionForma
     Stream->SetPosition(offsetFields[i]);
     LayersWriteValue<uint64_t>(*Stream, static_cast<uint64_t>(p));
     Stream->Seek(0, TSeekOrigin::soEnd);
-    LayersWriteBlock(*Stream, bitmap ? *bitmap : empty, CompressionFormat, i);
+    TQVBitmap& block = bitmap ? *bitmap : empty;
+    LayersWriteBlock(*Stream, block, CompressionFormat, i,
+                     [&progress](int64_t written) { progress.Written(written); });
+    progress.LayerDone(block.CalcRAWSize());
   }
+  progress.Report(100);
 }

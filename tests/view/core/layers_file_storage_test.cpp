@@ -4,15 +4,14 @@
 // disk cannot take leaves the old file whole while a device is written in place; and bitmaps kept
 // in temporary files load, turn and save like bitmaps in memory.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "raster/storage.h"
 #include "raster/stream.h"
 #include "tests/raster/raster_test_util.h"
+#include "tests/support/file_system_limits.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
 #include "view/core/layer_stack.h"
@@ -218,21 +218,16 @@ TEST_F(LayersStorageTest, ASaveTheDiskCannotTakeLeavesTheOldFileWhole) {
   const Bytes old = ReadFileBytes(path);
   stack.LayersAdd(CodedBitmap(800, 500, qv24RGB, 32, true).release(), false);
 
-  // Files may grow to 64 KiB only, as on a nearly full disk.
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit small = saved;
-  small.rlim_cur = 65536;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
   std::string message;
-  try {
-    stack.LayersSaveToFile(path, -2);
-  } catch (const EQVException& e) {
-    message = e.what();
+  {
+    // Files may grow to 64 KiB only, as on a nearly full disk.
+    TFileSizeLimit limit(65536);
+    try {
+      stack.LayersSaveToFile(path, -2);
+    } catch (const EQVException& e) {
+      message = e.what();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(message,
             "Cannot write the bitmap (File too large); \"" + path + "\" is left as it was");
@@ -248,8 +243,64 @@ TEST_F(LayersStorageTest, ASaveTheDiskCannotTakeLeavesTheOldFileWhole) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(folder.Entries(), 1u);
-  // A folder that does not exist gives the open error of the file.
-  EXPECT_THROW(stack.LayersSaveToFile(folder / "missing/x.lyr", -1), EFOpenError);
+}
+
+TEST_F(LayersStorageTest, ANameThatCannotTakeTheFileIsRefusedBeforeAnythingIsWritten) {
+  TFolder folder;
+  const std::string kept = folder / "kept.lyr";
+  stack.LayersSaveToFile(kept, -1);
+  const Bytes old = ReadFileBytes(kept);
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  const std::string locked = folder / "locked";
+  std::filesystem::create_directories(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  std::filesystem::create_directories(folder / "a folder.lyr");
+  struct Case {
+    std::string name;
+    int error;
+  } cases[] = {
+      {kept, EACCES},                            // a read-only file
+      {locked + "/x.lyr", EACCES},               // a folder that cannot be written
+      {folder / "gone/x.lyr", ENOENT},           // a folder that is not there
+      {folder / "a folder.lyr", EISDIR},         // a name that is a folder
+  };
+  {
+    // As for any user, also when the tests run as root.
+    TPermissionsEnforced enforced;
+    for (const Case& c : cases) {
+      std::string message;
+      try {
+        stack.LayersSaveToFile(c.name, -1);
+      } catch (const EFCreateError& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(message, QVFileCreateErrorMessage(c.name, c.error)) << c.name;
+    }
+  }
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_TRUE(ReadFileBytes(kept) == old) << "the read-only file is whole";
+  EXPECT_EQ(folder.Entries(), 3u) << "nothing was written beside them";
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "a folder.lyr"));
+}
+
+TEST_F(LayersStorageTest, ASaveReportsItsProgressOnceAPercentUpTo100) {
+  stack.QVBitmap()->Assign(CodedBitmap(300, 200, qv24RGB, 32, false).get());
+  stack.LayersAdd(CodedBitmap(100, 100, qv24RGB, 32, true).release(), false);
+  const int64_t raw = stack.LayersRawSize();
+  EXPECT_EQ(raw, stack.GetLayer(0)->Bitmap->CalcRAWSize() + stack.GetLayer(1)->Bitmap->CalcRAWSize());
+  for (int32_t code : {-1, -2}) {
+    std::vector<int32_t> steps;
+    stack.OnSaveProgress = [&](TObject*, int32_t percent) { steps.push_back(percent); };
+    const Bytes written = SaveStack(stack, code);
+    stack.OnSaveProgress = nullptr;
+    // Rows go out one at a time, each far below a percent of the whole: every percent is
+    // reported, once, in order.
+    std::vector<int32_t> everyPercent(101);
+    std::iota(everyPercent.begin(), everyPercent.end(), 0);
+    EXPECT_EQ(steps, everyPercent) << code;
+    EXPECT_TRUE(written == SaveStack(stack, code)) << "listening changes nothing written";
+  }
 }
 
 TEST_F(LayersStorageTest, ADeviceIsWrittenInPlaceAndAPipeRefused) {
@@ -266,10 +317,10 @@ TEST_F(LayersStorageTest, ADeviceIsWrittenInPlaceAndAPipeRefused) {
   std::string message;
   try {
     stack.LayersSaveToFile(path, -1);
-  } catch (const EFOpenError& e) {
+  } catch (const EFCreateError& e) {
     message = e.what();
   }
-  EXPECT_EQ(message, QVFileOpenErrorMessage(path, ESPIPE));
+  EXPECT_EQ(message, QVFileCreateErrorMessage(path, ESPIPE));
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
   EXPECT_EQ(folder.Entries(), 1u) << "no temporary file is left beside it";
