@@ -46,12 +46,14 @@ def best_of_both(fn, repeat=7):
     return min(walls) * 1000.0, min(cpus) * 1000.0
 
 
-def ours_both(build, pattern, program, repetitions=3):
+def ours_both(build, pattern, program, repetitions=3, min_time=None):
     """Our benchmarks as name -> (wall ms, CPU ms of the timing thread), the best repetition;
-    names lose their /min_time:... part."""
-    out = subprocess.run([os.path.join(build, program), "--benchmark_filter=" + pattern,
-                          "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions],
-                         check=True, capture_output=True, text=True).stdout
+    names lose their /min_time:... part. min_time (seconds) shortens each repetition."""
+    args = [os.path.join(build, program), "--benchmark_filter=" + pattern,
+            "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions]
+    if min_time is not None:
+        args.append("--benchmark_min_time=%g" % min_time)
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":

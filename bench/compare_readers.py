@@ -28,7 +28,7 @@ Figures are processor times in ms, the best over all rounds; every tool takes it
 turn within a round, rounds interleave the tools. Ratios are the fastest peer's time over
 ours (above 1: we are faster), beside the target of the reader's row.
 
-Usage: bench/compare_readers.py [build-dir] [rounds] [runs]   (defaults: build, 3, 5)
+Usage: bench/compare_readers.py [build-dir] [rounds] [runs]   (defaults: build, 3, 3)
        bench/compare_readers.py --files     (only write the files)
 Needs python3-pil, python3-opencv, python3-numpy and libtiff-tools (tiffcp).
 """
@@ -107,7 +107,7 @@ def main():
 
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     cv2.setNumThreads(1)
     write_files()
     os.environ["QV_BENCH_DIR"] = BENCH_DIR
@@ -144,7 +144,10 @@ def main():
     for _ in range(rounds):
         for f in files:
             keep(("ours", "file", f), qvdump_bench(build, path_of(*f), runs))
-        mine = ours_both(build, "readers/|floor/", "bench_readers", repetitions=runs)
+        # Whole loads from the file are timed by qvdump above; a short minimum time keeps a
+        # round of these 80 benchmarks within minutes (each decode takes tens of ms).
+        mine = ours_both(build, "readers/memory|floor/", "bench_readers", repetitions=runs,
+                         min_time=0.2)
         for f in files:
             name = f[0] + "_" + f[1]
             keep(("ours", "memory", f), mine["readers/memory_fresh/" + name])
