@@ -246,26 +246,44 @@ TEST(TiffDeflate, BothRoadsGiveTheSamePictureAndFailure) {
 }
 
 // A strip larger than a batch is inflated whole into memory of its own and handed out a
-// batch at a time: the same picture as zlib's batches and as the samples stored plain, and
-// the same failure when its check value is wrong.
+// batch at a time: the same picture as zlib's batches and as the samples stored plain; the
+// same failure when its check value is wrong; the rows that arrived when it is cut short; only
+// its own rows when the stream holds more.
 TEST(TiffDeflate, StripLargerThanABatch) {
   const int w = 2000, h = 1500;
   const Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
-  TFile plain, packed, badCheck;
+  TFile plain;
   plain.pages.push_back(Page(w, h, 3, 8, 2, 1, {rows}));
-  Bytes z = Deflate(Differenced(rows, w, 3), 1);
-  packed.pages.push_back(Page(w, h, 3, 8, 2, 8, {z}));
-  packed.pages[0].Add(317, 3, {2});
-  z.back() ^= 1;
-  badCheck.pages.push_back(Page(w, h, 3, 8, 2, 8, {z}));
-  badCheck.pages[0].Add(317, 3, {2});
-  TRead expected, whole, failed;
+  TRead expected;
   ReadTiff(plain.Build(), expected);
-  ReadBothRoads(packed.Build(), whole, "large strip");
+  const Bytes picture = RGBA(expected);
+  auto file = [&](Bytes z) {
+    TFile f;
+    f.pages.push_back(Page(w, h, 3, 8, 2, 8, {std::move(z)}));
+    f.pages[0].Add(317, 3, {2});
+    return f.Build();
+  };
+  const Bytes differenced = Differenced(rows, w, 3);
+  const Bytes z = Deflate(differenced, 1);
+  Bytes badCheck = z;
+  badCheck.back() ^= 1;
+  const Bytes cut(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(z.size() / 2));
+  Bytes longer = differenced;
+  longer.resize(longer.size() + size_t{3} * w * 200, 9);
+
+  TRead whole, failed, shortened, overlong;
+  ReadBothRoads(file(z), whole, "large strip");
   ASSERT_FALSE(whole.aborted) << whole.error;
-  EXPECT_EQ(RGBA(whole), RGBA(expected));
-  ReadBothRoads(badCheck.Build(), failed, "large strip, wrong check value");
+  EXPECT_EQ(RGBA(whole), picture);
+  ReadBothRoads(file(badCheck), failed, "large strip, wrong check value");
   EXPECT_TRUE(failed.aborted);
+  ReadBothRoads(file(cut), shortened, "large strip cut short");
+  EXPECT_FALSE(shortened.aborted) << shortened.error;
+  EXPECT_TRUE(SameRows(RGBA(shortened), picture, w, 0, h / 4));
+  EXPECT_EQ(Pixel(shortened, w - 1, h - 1), Argb(255, 0, 0, 0));
+  ReadBothRoads(file(Deflate(longer, 1)), overlong, "large strip holding more than its rows");
+  ASSERT_FALSE(overlong.aborted) << overlong.error;
+  EXPECT_EQ(RGBA(overlong), picture);
 }
 
 // A 4 x 4 grey strip whose stream inflates to 64 MB: the rows it needs come from its start,
