@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz/seed_forms.h"
-#include "io/tiff/tiff_ifd_reader.h"
-#include "io/tiff/tiff_tags.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/ifd/tiff_tags.h"
 #include "raster/stream.h"
 
 namespace {

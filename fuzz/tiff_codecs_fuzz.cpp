@@ -70,7 +70,7 @@ void FuzzFax(const uint8_t* data, size_t size, uint8_t options, int32_t width) {
 // What one road of the Deflate source gave for a strip.
 struct TDeflateRead {
   std::vector<uint8_t> rows;
-  int32_t count = 0;
+  int64_t bytes = 0;
   bool failed = false;
   std::string error;
   bool operator==(const TDeflateRead&) const = default;
@@ -81,17 +81,21 @@ TDeflateRead ReadDeflate(const TTIFFCodecSpec& spec, const uint8_t* data, size_t
   QVWholeInflateEnabled() = whole;
   auto source = TIFFMakeDeflateRowSource(spec, data, size);
   TDeflateRead read;
-  read.rows.resize(static_cast<size_t>(spec.RowBytes * spec.StoredRows));
-  while (read.count < spec.StoredRows) {
-    const int32_t want = std::min(batch, spec.StoredRows - read.count);
-    const int32_t got = source->ReadRows(read.rows.data() + read.count * spec.RowBytes, want);
-    if (got < 0 || got > want) std::abort();
-    read.count += got;
-    if (source->Failed() || got < want) break;
+  const int64_t stripBytes = spec.RowBytes * spec.StoredRows;
+  read.rows.resize(static_cast<size_t>(stripBytes));
+  while (read.bytes < stripBytes) {
+    // Until the strip ends, whole rows arrive, so read.bytes stays on a row's start.
+    const int32_t rowsDone = static_cast<int32_t>(read.bytes / spec.RowBytes);
+    const int32_t want = std::min(batch, spec.StoredRows - rowsDone);
+    const int64_t wantBytes = want * spec.RowBytes;
+    const int64_t got = source->ReadRows(read.rows.data() + read.bytes, want);
+    if (got < 0 || got > wantBytes) std::abort();
+    read.bytes += got;
+    if (source->Failed() || got < wantBytes) break;
   }
   read.failed = source->Failed();
   read.error = source->Error;
-  read.rows.resize(static_cast<size_t>(read.count * spec.RowBytes));
+  read.rows.resize(static_cast<size_t>(read.bytes));
   return read;
 }
 

@@ -64,7 +64,7 @@ void TQuorvexView::DragRotation(TShiftState Shift, int32_t x, int32_t y) {
   SetInteractionHint(QVAngleHintText(rotating->Rotate()), x, y, "0000\xC2\xB0");
   rotating->FreeCachedLayerMask();
   if (LayersRotationDelayFilterOnPreview) fDelayStable = DelayZoomTime;
-  Update();
+  UpdateAfterDragStep();
   DoLayerNotify(fLayersCurrent, qvlRotating);
 }
 
@@ -84,7 +84,7 @@ void TQuorvexView::DragRotationCenter(int32_t x, int32_t y) {
           std::to_string(TruncInt32(static_cast<Extended>(layer->Height()) * layer->RotateCenterY)),
       x, y, "X=000 Y=000");
   layer->FreeCachedLayerMask();
-  Update();
+  UpdateAfterDragStep();
 }
 
 void TQuorvexView::ScrollTowardsMouse(int32_t x, int32_t y) {
@@ -144,7 +144,7 @@ void TQuorvexView::DragLayer(int32_t x, int32_t y) {
                      x, y, "X=000 Y=000");
   moving->FreeCachedLayerMask();
   if (DelayZoomFilter) ResetDelayZoomFilterStableValue();
-  Update();
+  UpdateAfterDragStep();
   if (fDrag.LayerMoved) DoLayerNotify(fLayersCurrent, qvlMoving);
 }
 

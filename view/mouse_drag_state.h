@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/controls.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "view/core/layer.h"
 #include "view/view_types.h"
 

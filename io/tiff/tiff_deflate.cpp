@@ -70,7 +70,7 @@ class TDeflateSource : public TTIFFRowSource {
     if (zlibStarted_) inflateEnd(&z_);
   }
 
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
+  int64_t ReadRows(uint8_t* out, int32_t count) override {
     if (count <= 0) return 0;
     if (!tried_) {
       tried_ = true;
@@ -102,25 +102,17 @@ class TDeflateSource : public TTIFFRowSource {
     return true;
   }
 
-  // The next rows of the whole strip (already in out when it went there); a row the data
-  // only begins is completed with the blank byte.
-  int32_t HandOut(uint8_t* out, int32_t count) {
+  // The next rows of the whole strip (already in out when it went there).
+  int64_t HandOut(uint8_t* out, int32_t count) {
     const size_t n = std::min(static_cast<size_t>(rowBytes_ * count), held_ - at_);
     if (fromRoom_) std::memcpy(out, room_.Data() + at_, n);
     at_ += n;
-    return Rows(out, n);
-  }
-
-  int32_t Rows(uint8_t* out, size_t bytes) const {
-    const int32_t rows =
-        static_cast<int32_t>((static_cast<int64_t>(bytes) + rowBytes_ - 1) / rowBytes_);
-    std::memset(out + bytes, Blank, static_cast<size_t>(rows * rowBytes_) - bytes);
-    return rows;
+    return static_cast<int64_t>(n);
   }
 
   // zlib inflates straight into the rows asked for, as far as the strip goes. The check
   // value is summed here over the rows while they are in the cache, faster than zlib would.
-  int32_t Stream(uint8_t* out, int32_t count) {
+  int64_t Stream(uint8_t* out, int32_t count) {
     if (ended_ || !StartZlib()) return 0;
     const size_t want = static_cast<size_t>(rowBytes_ * count);
     size_t done = 0;
@@ -148,7 +140,7 @@ class TDeflateSource : public TTIFFRowSource {
         break;
       }
     }
-    return Rows(out, done);
+    return static_cast<int64_t>(done);
   }
 
   bool StartZlib() {

@@ -7,7 +7,7 @@
 
 #include "geometry/resample.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ void TQVBitmap::RenderToTQVBitmap(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABi
   area.op = RenderOperation;
   area.contiguous = fastPath;
   try {
-    QVRenderArea(this, area);
+    QVRenderAreaInBands(this, area);
   } catch (const std::exception&) {
     // What was drawn stays; the tables go with this frame.
   }

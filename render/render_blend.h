@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // Entry i = Round(64 - cos(i * pi / 255) * 64), filled once.
 extern const int32_t* const QVCosineTab;

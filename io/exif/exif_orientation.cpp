@@ -1,4 +1,4 @@
-#include "io/jpeg/exif_orientation.h"
+#include "io/exif/exif_orientation.h"
 
 #include <cstring>
 #include <vector>

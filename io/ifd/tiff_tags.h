@@ -1,4 +1,6 @@
-// Tag numbers the TIFF reader and its EXIF mode look up.
+// Tag numbers the TIFF reader, the EXIF decoder and detection look up, and the values of the
+// tags that name a method (compression, photometric interpretation, predictor, planar
+// configuration, sample format).
 #pragma once
 
 #include <cstdint>
@@ -54,3 +56,30 @@ constexpr uint16_t ExposureTime = 33434, FNumber = 33437, ExposureProgram = 3485
 constexpr uint16_t InteropIndex = 1, InteropVersion = 2;
 
 }  // namespace tifftag
+
+// Values of the compression tag.
+namespace tiffcompression {
+constexpr int32_t None = 1, CCITT1D = 2, Group3 = 3, Group4 = 4, LZW = 5, OldJPEG = 6, JPEG = 7,
+                  Deflate = 8, PackBits = 32773, AdobeDeflate = 32946;
+}  // namespace tiffcompression
+
+// Values of the photometric interpretation tag.
+namespace tiffphotometric {
+constexpr int32_t WhiteIsZero = 0, BlackIsZero = 1, RGB = 2, Palette = 3, TransparencyMask = 4,
+                  CMYK = 5, YCbCr = 6, CIELab = 8;
+}  // namespace tiffphotometric
+
+// Values of the predictor tag.
+namespace tiffpredictor {
+constexpr int32_t None = 1, Horizontal = 2;
+}  // namespace tiffpredictor
+
+// Values of the planar configuration tag.
+namespace tiffplanar {
+constexpr int32_t Contiguous = 1, Separate = 2;
+}  // namespace tiffplanar
+
+// Values of the sample format tag.
+namespace tiffsampleformat {
+constexpr int32_t Unsigned = 1, Signed = 2, Float = 3;
+}  // namespace tiffsampleformat

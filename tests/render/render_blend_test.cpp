@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "raster/render_blend.h"
+#include "render/render_blend.h"
 
 namespace {
 

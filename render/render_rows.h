@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 class TQVMask;
@@ -30,6 +30,10 @@ struct TQVRenderArea {
 // Draws `source` (any format, virtual or not) into the area. Returns false when the source
 // cannot be drawn at all (qv8p without a palette, qvnull).
 bool QVRenderArea(TQVBitmap* source, const TQVRenderArea& area);
+// The same, a large area split into bands of rows drawn by several threads at once when the
+// source (and the alpha channel it is drawn with) can be read by them; the pixels are those
+// of one thread.
+bool QVRenderAreaInBands(TQVBitmap* source, const TQVRenderArea& area);
 
 // The contrast factor A of the display adjustments, 65536 meaning unchanged.
 int32_t QVContrastFactor(int32_t contrast);

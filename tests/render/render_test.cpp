@@ -13,7 +13,8 @@
 #include "geometry/rotate.h"
 #include "geometry/virtual_rotated_bitmap.h"
 #include "raster/bitmap.h"
-#include "raster/render_rows.h"
+#include "raster/settings.h"
+#include "render/render_rows.h"
 #include "tests/support/simd_tiers.h"
 
 namespace {
@@ -324,12 +325,17 @@ TEST(Render, StretchRectToCopiesPixelsAndWritesAlpha) {
 }
 
 TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
-  // Small and larger than the bands of rows and tiles of columns the virtual bitmap renders.
-  for (auto [sw, sh] : {std::pair{50, 30}, std::pair{230, 110}}) {
+  // Small and larger than the bands of rows and tiles of columns the virtual bitmap renders;
+  // alpha of every value, or opaque (the turned alpha then only says where the image lies).
+  for (auto [sw, sh, opaque] : {std::tuple{50, 30, false}, std::tuple{230, 110, false}, std::tuple{230, 110, true}}) {
     TQVBitmap src(sw, sh, qv24RGB);
     Randomize(src, 21);
-    Randomize(*src.AlphaChannel(), 22);
-    src.AlphaChannel()->SetFull(false);
+    if (opaque) {
+      src.AlphaChannel()->Fill(255.0);
+    } else {
+      Randomize(*src.AlphaChannel(), 22);
+    }
+    src.AlphaChannel()->SetFull(opaque);
     // What the view does while a layer is dragged round: two virtual rotations, one of the
     // image and one of its alpha, against the rotated copies made once.
     auto* shown = new TQVVirtualRotatedBitmap(&src, 30, 0, false);
@@ -365,6 +371,59 @@ TEST(Render, RotatedVirtualBitmapDrawsLikeItsRotatedCopy) {
                                           << c.alpha << " transparency " << c.transparency;
     }
   }
+}
+
+// Large areas are drawn by several threads, a band of rows each: every source kind the view
+// draws gives the pixels of one thread (plain and shrunk, blended by alpha and by opacity,
+// turned through the virtual rotation with its alpha, with repeated rows, a palette, plain
+// pixels over a turned alpha).
+TEST(Render, BandsOfThreadsDrawThePixelsOfOneThread) {
+  TQVGlobalSettings& settings = QVGlobalSettings();
+  const int32_t savedThreads = settings.ImageProcMaxThreads, savedMin = settings.ImageProcThreadsMinSize;
+  TQVBitmap plain(700, 500, qv24RGB), palette(300, 200, qv8p);
+  Randomize(plain, 31);
+  Randomize(*plain.AlphaChannel(), 32);
+  plain.AlphaChannel()->SetFull(false);
+  Randomize(palette, 33);
+  for (int i = 0; i < 256; ++i) palette.SetPalette(i, CreateRGB(uint8_t(i), uint8_t(i * 7), uint8_t(255 - i)));
+  auto* turned = new TQVVirtualRotatedBitmap(&plain, 23, 0, false);
+  std::unique_ptr<TQVBitmap> owner(turned);
+  auto* turnedAlpha = new TQVVirtualRotatedBitmap(plain.AlphaChannel(), 23, 0, false);
+  turned->ReplaceAlphaChannel(turnedAlpha);
+  turnedAlpha->SetFull(false);
+  // Plain pixels over a turned alpha: that alpha renders its rows into one buffer of its own.
+  TQVBitmap overTurned(turnedAlpha->Width(), turnedAlpha->Height(), qv24RGB);
+  Randomize(overTurned, 34);
+  auto* overTurnedAlpha = new TQVVirtualRotatedBitmap(plain.AlphaChannel(), 23, 0, false);
+  overTurned.ReplaceAlphaChannel(overTurnedAlpha);
+  overTurnedAlpha->SetFull(false);
+  // Threads that share a buffer do not always meet: such a case is drawn several times.
+  struct Case {
+    TQVBitmap* source;
+    int32_t dw, dh;
+    bool alpha;
+    double opacity;
+    int draws;
+  } cases[] = {{&plain, 480, 333, false, 1, 1},  {&plain, 500, 390, true, 1, 1},
+               {&plain, 640, 410, false, 0.6, 1}, {turned, 515, 397, true, 1, 1},
+               {turned, 300, 250, false, 1, 1},   {&palette, 520, 395, false, 1, 1},
+               {&overTurned, 515, 397, true, 1, 12}};
+  for (const Case& c : cases) {
+    TQVBitmap one(520, 400, qv24RGB), many(520, 400, qv24RGB);
+    Randomize(one, 7);
+    const int32_t w = c.source->Width(), h = c.source->Height();
+    settings.ImageProcMaxThreads = 1;
+    c.source->RenderToTQVBitmapEx(&one, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+    settings.ImageProcMaxThreads = 4;
+    settings.ImageProcThreadsMinSize = 1000;
+    for (int k = 0; k < c.draws; ++k) {
+      Randomize(many, 7);
+      c.source->RenderToTQVBitmapEx(&many, 3, -5, c.dw, c.dh, 0, 0, w, h, c.alpha, 255, rfNone, qvlNormal, c.opacity);
+      EXPECT_EQ(Snapshot(many), Snapshot(one)) << w << "x" << h << " drawn " << c.dw << "x" << c.dh << " draw " << k;
+    }
+    settings.ImageProcThreadsMinSize = savedMin;
+  }
+  settings.ImageProcMaxThreads = savedThreads;
 }
 
 }  // namespace

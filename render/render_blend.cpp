@@ -1,4 +1,4 @@
-#include "raster/render_blend.h"
+#include "render/render_blend.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "raster/render_rows.h"
+#include "render/render_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/bitmap.h"
-#include "raster/render_blend.h"
+#include "render/render_blend.h"
 #include "raster/simd_tier.h"
 
 namespace {
@@ -232,6 +232,35 @@ TVirtualRows VirtualRowsFor(TQVBitmap* src, const TQVRenderArea& area) {
   return v;
 }
 
+// Where the area's 3-byte pixels lie in a source row, and how many of the first ones may be
+// moved four bytes wide: the spare byte read lies inside the row (a pixel follows in the
+// source) and the spare byte written is the next pixel's, which is written after it.
+struct TPixelOffsets24 {
+  std::vector<int32_t> offsets;
+  int32_t wide = 0;
+};
+
+TPixelOffsets24 PixelOffsets24(const int32_t* xs, int32_t n, int32_t srcW) {
+  TPixelOffsets24 p;
+  p.offsets.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) p.offsets[i] = 3 * xs[i];
+  while (p.wide < n - 1 && xs[p.wide] < srcW - 1) ++p.wide;
+  return p;
+}
+
+// One row of 3-byte pixels; the lines of `ahead` (a later source row, or null) at the same
+// offsets are asked for meanwhile.
+void CopyPixels24(const uint8_t* row, uint8_t* d, const TPixelOffsets24& p, int32_t n, const uint8_t* ahead) {
+  const int32_t* offsets = p.offsets.data();
+  int32_t i = 0;
+  for (; i + 4 <= p.wide; i += 4) {
+    if (ahead) __builtin_prefetch(ahead + offsets[i]);
+    for (int32_t k = i; k < i + 4; ++k) std::memcpy(d + 3 * k, row + offsets[k], 4);
+  }
+  for (; i < p.wide; ++i) std::memcpy(d + 3 * i, row + offsets[i], 4);
+  for (; i < n; ++i) std::memcpy(d + 3 * i, row + offsets[i], 3);
+}
+
 template <class F>
 void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjIn, const TContext& ctx) {
   const int32_t n = area.x1 - area.x0 + 1;
@@ -253,6 +282,10 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjI
   const bool reuse = F::kReuse && !virt.active && area.solidBackground && !(F::kBW && adj.bw);
   // Rows in memory stay where they are, so a later one can be asked for ahead of time.
   const bool rowsAhead = !virt.active && !src->IsVirtual() && src->Location() != qvFile;
+  // Opaque 3-byte pixels through a table are copied by byte offset, mostly a word at a time.
+  TPixelOffsets24 offsets24;
+  if constexpr (std::is_same_v<F, F24>)
+    if (!virt.active && !area.contiguous) offsets24 = PixelOffsets24(area.xlut, n, src->Width());
   int32_t previous = -1;
   for (int32_t y = area.y0; y <= area.y1; ++y) {
     const int32_t sy = area.ylut[y - area.y0];
@@ -276,6 +309,13 @@ void RenderFormat(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adjI
       // Shrinking jumps over source rows, which the hardware prefetchers cannot foresee: the
       // source row two destination rows ahead is asked for while this one is read.
       const int32_t syAhead = area.ylut[std::min(y + 2, area.y1) - area.y0];
+      if constexpr (std::is_same_v<F, F24>) {
+        if (!offsets24.offsets.empty()) {
+          const bool ask = rowsAhead && syAhead != sy;
+          CopyPixels24(row, d, offsets24, n, ask ? static_cast<const uint8_t*>(src->Scanline(syAhead)) : nullptr);
+          continue;
+        }
+      }
       if (rowsAhead && syAhead != sy && !area.contiguous) {
         const auto* ahead = static_cast<const uint8_t*>(src->Scanline(syAhead));
         const int64_t bits = src->BitCount();
@@ -384,6 +424,18 @@ struct TVirtualBand {
   const uint8_t* Row(int32_t k) const { return rows[k]; }
 };
 
+// A row of alpha values that is 255 over one run and 0 around it (an opaque layer turned):
+// the run [first, end). False for any other row.
+bool OpaqueRun(const uint8_t* a, int32_t n, int32_t& first, int32_t& end) {
+  int32_t i = 0;
+  while (i < n && a[i] == 0) ++i;
+  first = i;
+  while (i < n && a[i] == 255) ++i;
+  end = i;
+  while (i < n && a[i] == 0) ++i;
+  return i == n;
+}
+
 void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj, const TContext& ctx) {
   const TQVPixelFormat format = src->PixelFormat();
   const int32_t pixelBytes = std::max(1, src->BitCount() / 8);
@@ -428,8 +480,13 @@ void RenderVirtual(TQVBitmap* src, const TQVRenderArea& area, const TAdjust& adj
       if (banded && format == qv24RGB && !adjusting && area.alphaMember &&
           (alphaBitmap == nullptr || alphaRow != nullptr)) {
         // Mixed 24-bit pixels: a zero weight leaves the destination as it is, like a skip.
+        // Weights of 255 copy and weights of 0 leave the destination: an opaque run is a copy.
+        int32_t first = 0, end = 0;
+        const bool weightIsAlpha = area.transparency >= 255 && area.opacity >= 1;
         if (alphaBitmap == nullptr) {
           MixBytesConst(d, row, uniform, 3 * n);
+        } else if (alphaBanded && weightIsAlpha && OpaqueRun(alphaRow, n, first, end)) {
+          std::memcpy(d + 3 * int64_t{first}, row + 3 * int64_t{first}, static_cast<size_t>(end - first) * 3);
         } else {
           weights.resize(static_cast<size_t>(3) * n);
           for (int32_t i = 0; i < n; ++i) {

@@ -1,4 +1,4 @@
-#include "io/tiff/tiff_ifd_reader.h"
+#include "io/ifd/tiff_ifd_reader.h"
 
 #include <algorithm>
 #include <cstring>
