@@ -16,7 +16,8 @@ namespace {
 
 // Rows decoded per batch: about this many bytes, at least one row.
 constexpr int64_t kBatchBytes = 256 * 1024;
-// The largest strip inflated in one piece (larger ones stream through zlib in batches).
+// The largest strip inflated straight into the batch (larger ones are handed out by their
+// source in batches).
 constexpr int64_t kWholeStripBytes = 8 << 20;
 
 }  // namespace
@@ -109,6 +110,7 @@ struct TTIFFRowLayout {
     r.ended = false;
     codec.RowBytes = r.rowBytes;
     codec.Width = pixels;
+    codec.StoredRows = storedRows;
     int64_t position = 0, bytes = 0;
     r.source.reset();
     const bool found = Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes);

@@ -1,14 +1,9 @@
 #include "io/tiff/tiff_row_source.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
-#include "io/adler32.h"
 #include "io/ifd/tiff_tags.h"
-#include "io/reader_guard.h"
 #include "io/tiff/tiff_bit_order.h"
 #include "io/tiff/tiff_fax.h"
 #include "io/tiff/tiff_packbits.h"
@@ -81,62 +76,6 @@ class TPackBitsSource : public TTIFFRowSource {
   int32_t fillOrder_;
 };
 
-// Deflate: zlib inflates straight into the rows asked for, as far as the strip goes. The
-// check value at the stream's end is summed here over the rows while they are in the cache,
-// faster than zlib would.
-class TDeflateSource : public TTIFFRowSource {
- public:
-  TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes) : rowBytes_(rowBytes) {
-    std::memset(&z_, 0, sizeof z_);
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
-    ok_ = inflateInit(&z_) == Z_OK;
-    if (!ok_) Error = "TIFF: zlib cannot start";
-    if (ok_) inflateValidate(&z_, 0);
-    verify_ = QVReaderLimits().VerifyChecksums;
-  }
-  ~TDeflateSource() override {
-    if (ok_) inflateEnd(&z_);
-  }
-  int64_t ReadRows(uint8_t* out, int32_t count) override {
-    if (!ok_ || ended_ || count <= 0) return 0;
-    const size_t want = static_cast<size_t>(rowBytes_ * count);
-    size_t done = 0;
-    while (done < want) {
-      z_.next_out = out + done;
-      z_.avail_out = static_cast<uInt>(std::min<size_t>(want - done, UINT_MAX));
-      const uInt before = z_.avail_out;
-      const int rc = inflate(&z_, Z_NO_FLUSH);
-      if (verify_) check_ = QVAdler32(check_, out + done, before - z_.avail_out);
-      done += before - z_.avail_out;
-      if (rc == Z_STREAM_END) {
-        ended_ = true;
-        if (verify_ && QVZlibStoredCheck(z_.next_in - 4) != check_)
-          Error = "TIFF: Deflate data is damaged (incorrect data check)";
-        break;
-      }
-      if (rc == Z_BUF_ERROR || (rc == Z_OK && before == z_.avail_out && z_.avail_in == 0)) {
-        // The data ran out: what came so far is the strip.
-        ended_ = true;
-        break;
-      }
-      if (rc != Z_OK) {
-        Error = std::string("TIFF: Deflate data is damaged (") +
-                (z_.msg != nullptr ? z_.msg : "zlib error") + ")";
-        ended_ = true;
-        break;
-      }
-    }
-    return static_cast<int64_t>(done);
-  }
-
- private:
-  z_stream z_;
-  int64_t rowBytes_;
-  bool ok_ = false, ended_ = false, verify_ = true;
-  uint32_t check_ = 1;
-};
-
 class TFaxSource : public TTIFFRowSource {
  public:
   TFaxSource(const uint8_t* data, size_t size, int32_t width, int64_t rowBytes,
@@ -206,7 +145,7 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
       return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
     case tiffcompression::Deflate:
     case tiffcompression::AdobeDeflate:
-      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes);
+      return TIFFMakeDeflateRowSource(spec, data, size);
     case tiffcompression::PackBits:
       return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
     default:

@@ -21,6 +21,7 @@ struct TTIFFCodecSpec {
   int32_t T4Options = 0, T6Options = 0;
   int32_t Width = 0;     // pixels of a row (fax rows)
   int64_t RowBytes = 0;  // bytes of one stored row
+  int32_t StoredRows = 0;  // rows the strip or tile holds
   int32_t BitsPerSample = 8;
   TTIFFLZWDecompFunc LZW = nullptr;
 };
@@ -46,6 +47,10 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
                                                   std::vector<uint8_t>& compressed);
 // Reads bytes bytes at position into buffer; returns how many the stream gave.
 size_t TIFFReadChunk(TStream& stream, int64_t position, int64_t bytes, std::vector<uint8_t>& buffer);
+
+// The Deflate source (tiff_deflate.cpp).
+std::unique_ptr<TTIFFRowSource> TIFFMakeDeflateRowSource(const TTIFFCodecSpec& spec,
+                                                         const uint8_t* data, size_t size);
 
 // Codecs this reader decodes.
 bool TIFFIsKnownCompression(int32_t compression);

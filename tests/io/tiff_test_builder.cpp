@@ -1,5 +1,9 @@
 #include "tests/io/tiff_test_builder.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 #include "io/tiff/read_tiff.h"
 #include "raster/bitmap_rgba.h"
 #include "raster/stream.h"
@@ -47,6 +51,47 @@ uint32_t Pixel(TRead& read, int32_t x, int32_t y) {
   const size_t at = (static_cast<size_t>(y) * read.bitmap.Width() + x) * 4;
   return uint32_t{rgba[at + 3]} << 24 | uint32_t{rgba[at]} << 16 | uint32_t{rgba[at + 1]} << 8 |
          rgba[at + 2];
+}
+
+std::vector<uint32_t> Samples(int w, int h, int spp, const std::function<uint32_t(int, int, int)>& f) {
+  std::vector<uint32_t> s;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < spp; ++c) s.push_back(f(x, y, c));
+  return s;
+}
+
+uint32_t Coded(int x, int y, int c) { return static_cast<uint32_t>((x * 7 + y * 13 + c * 50) & 255); }
+
+uint32_t Argb(int a, int r, int g, int b) {
+  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
+         static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+}
+
+Bytes Deflate(const Bytes& data, int level) {
+  uLongf size = compressBound(data.size());
+  Bytes out(size);
+  compress2(out.data(), &size, data.data(), data.size(), level);
+  out.resize(size);
+  return out;
+}
+
+Bytes Differenced(Bytes rows, int width, int spp, int bits) {
+  const size_t bytes = static_cast<size_t>(bits / 8);
+  const size_t rowBytes = static_cast<size_t>(width) * spp * bytes, step = spp * bytes;
+  for (size_t start = 0; start < rows.size(); start += rowBytes)
+    for (size_t i = rowBytes; i-- > step;) {
+      if (bytes == 1) {
+        rows[start + i] = static_cast<uint8_t>(rows[start + i] - rows[start + i - step]);
+      } else if (i % 2 == 1) {
+        uint8_t* p = &rows[start + i - 1];
+        const uint8_t* before = p - step;
+        const unsigned v = (p[0] | p[1] << 8) - (before[0] | before[1] << 8);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+      }
+    }
+  return rows;
 }
 
 }  // namespace tifftest

@@ -15,6 +15,17 @@
 
 namespace tifftest {
 
+// Samples of a w x h image with spp samples each from f(x, y, sample).
+std::vector<uint32_t> Samples(int w, int h, int spp, const std::function<uint32_t(int, int, int)>& f);
+// An 8-bit RGB picture whose pixels tell where they are.
+uint32_t Coded(int x, int y, int c);
+uint32_t Argb(int a, int r, int g, int b);
+// A zlib stream of data at the given level (0: stored blocks).
+Bytes Deflate(const Bytes& data, int level = 6);
+// Rows with horizontal differencing of 8-bit (or 16-bit little-endian) samples, as an encoder
+// with predictor 2 stores them.
+Bytes Differenced(Bytes rows, int width, int spp, int bits = 8);
+
 // What a read gave.
 struct TRead {
   TQVBitmap bitmap;

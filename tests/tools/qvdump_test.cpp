@@ -168,7 +168,7 @@ TEST_F(QvDump, BenchModePrintsOnlyTheTimes) {
   const TRun r = Run("--bench 3 " + file);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.empty());
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("median_ms=[0-9]+\\.[0-9]+ min_ms=[0-9]+\\.[0-9]+\n"))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("median_ms=[0-9]+\\.[0-9]+ min_ms=[0-9]+\\.[0-9]+ min_cpu_ms=[0-9]+\\.[0-9]+\n"))) << r.err;
   const TRun bad = Run("--bench 3 " + (dir_ / "missing.bmp").string());
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.out.empty());
