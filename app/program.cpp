@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 #include "app/program_arguments.h"
+#include "dialog/open_dialog.h"
 #include "platform/application.h"
 
 void StartProgram(const std::string& fileName) {
@@ -31,6 +32,8 @@ int QuorvexMain(const std::vector<std::string>& arguments) {
     return 2;
   }
   Application->Initialize();
+  // "Open Image" shows the open dialog with its preview.
+  QVInstallOpenQuorvexDialog();
   StartProgram(parsed.fileName);
   Application->Run();
   return 0;

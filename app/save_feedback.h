@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TForm;
 class TProgressBar;

@@ -19,17 +19,12 @@
 #include "io/quorvex_io.h"
 #include "io/bmp/read_bmp.h"
 #include "raster/stream.h"
+#include "tests/support/bmp_writer.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using qvtest::Put16;
+using qvtest::Put32;
 
 // A BMP of a noisy gradient (like a photograph): 24 or 32 bits, or 8 bits with a grey
 // palette; bottom-up rows.

@@ -10,6 +10,11 @@ measured by /usr/bin/time -v, each step in a process of its own, in one run:
   the window's whole road (the JPEG, the layers file, Fit, a paint), one step after the other
   and as the window takes it now (the reads on worker threads, a reduced picture first).
 
+Like is compared with like: the load fills bitmaps whose fresh pages a helper thread faults
+in, so its floor inflates into bitmaps allocated and filled the same way (and both run again
+without the helper, QV_PREFAULT=0); the save syncs its file to disk, and so does its floor;
+every figure of a row comes from the same process (the fastest of --repeat).
+
 Usage: bench/compare_layers_large.py [build-dir] [--size 24000x16000] [--work DIR]
                                      [--before DIR]
   --before DIR   also runs the qvdump and qvlayers found in DIR (an older build) on the same
@@ -82,8 +87,9 @@ first_pictures = {}
 
 def bench_step(build, name, env, repeat):
     """(the step's own wall s and CPU s as the benchmark timed it, the process's CPU s, its
-    peak MB), each the best of `repeat` processes. The step's CPU time is its main thread's;
-    the process's includes the storage's helper that faults in fresh pages."""
+    peak MB) of the fastest of `repeat` processes: every figure of the row comes from that one
+    process. The step's CPU time is its main thread's; the process's includes the storage's
+    helper that faults in fresh pages."""
     best = None
     for _ in range(repeat):
         _, cpu, rss, out = timed([os.path.join(build, "bench_large_layers"), "--benchmark_filter=^%s/" % name,
@@ -93,7 +99,8 @@ def bench_step(build, name, env, repeat):
             sys.exit("%s failed: %s" % (name, runs[0].get("error_message") if runs else out))
         this = (runs[0]["real_time"] / 1000.0, runs[0]["cpu_time"] / 1000.0, cpu, rss)
         first_pictures.setdefault(name, []).append(runs[0].get("first_picture_s", 0.0))
-        best = this if best is None else tuple(min(a, b) for a, b in zip(best, this))
+        if best is None or this[0] < best[0]:
+            best = this
     return best
 
 
@@ -148,31 +155,34 @@ def main():
     steps = ["large/jpeg_decode", "large/zlib_inflate", "large/zlib_inflate_held", "large/layers_load",
              "large/zlib_deflate", "large/layers_save", "large/open_road", "large/open_road_at_once"]
     results = {}
-    print("\nBest of %d processes each" % args.repeat)
-    print("%-34s %12s %12s %14s %8s" % ("step", "step wall s", "step CPU s", "process CPU s", "peak MB"))
+    print("\nThe fastest of %d processes each (every figure of a row from that process)" % args.repeat)
+    print("%-40s %12s %12s %14s %8s" % ("step", "step wall s", "step CPU s", "process CPU s", "peak MB"))
     for name in steps:
         results[name] = bench_step(build, name, env, args.repeat)
-        print("%-34s %12.2f %12.2f %14.2f %8.0f" % ((name,) + results[name]))
-    # The same without the helper that faults in fresh pages of very large bitmaps.
+        print("%-40s %12.2f %12.2f %14.2f %8.0f" % ((name,) + results[name]))
+    # The same without the helper that faults in fresh pages of very large bitmaps: the load
+    # and its floor alike.
     alone = dict(env, QV_PREFAULT="0")
-    for name in ("large/jpeg_decode", "large/layers_load", "large/open_road"):
-        row = bench_step(build, name, alone, args.repeat)
-        print("%-34s %12.2f %12.2f %14.2f %8.0f" % ((name + " (no prefault)",) + row))
+    for name in ("large/jpeg_decode", "large/layers_load", "large/zlib_inflate_held", "large/open_road"):
+        results[name + " (no prefault)"] = bench_step(build, name, alone, args.repeat)
+        print("%-40s %12.2f %12.2f %14.2f %8.0f" % ((name + " (no prefault)",) + results[name + " (no prefault)"]))
 
-    # Wall times: the road's bitmaps have their fresh pages faulted in by a second thread,
-    # which is part of what the road costs a user; zlib's floors run on one thread.
     t = {k: v[0] for k, v in results.items()}
     peak = {k: v[3] for k, v in results.items()}
     print("\nRatios of step wall times, and peaks (targets in brackets):")
-    print("  load / zlib inflate            %.2f  [<= 1.3]" % (t["large/layers_load"] / t["large/zlib_inflate"]))
-    print("  load / zlib inflate, held      %.2f" % (t["large/layers_load"] / t["large/zlib_inflate_held"]))
-    print("  save / zlib deflate            %.2f  [<= 1.2]" % (t["large/layers_save"] / t["large/zlib_deflate"]))
-    print("  road / (decode + inflate)      %.2f  [<= 1.2]" %
-          (t["large/open_road"] / (t["large/jpeg_decode"] + t["large/zlib_inflate"])))
-    print("  road / (decode + inflate held) %.2f" %
+    print("  load / zlib inflate held                  %.2f  [<= 1.3]" %
+          (t["large/layers_load"] / t["large/zlib_inflate_held"]))
+    print("  load / zlib inflate held, both no prefault %.2f  [<= 1.3]" %
+          (t["large/layers_load (no prefault)"] / t["large/zlib_inflate_held (no prefault)"]))
+    print("  load / zlib inflate (codec alone)         %.2f" % (t["large/layers_load"] / t["large/zlib_inflate"]))
+    print("  save / zlib deflate, both synced          %.2f  [<= 1.2]" % (t["large/layers_save"] / t["large/zlib_deflate"]))
+    print("  road / (decode + inflate held)            %.2f  [<= 1.2]" %
           (t["large/open_road"] / (t["large/jpeg_decode"] + t["large/zlib_inflate_held"])))
-    print("  road at once / road one after the other  %.2f" % (t["large/open_road_at_once"] / t["large/open_road"]))
-    print("  road at once: first fitted picture after %.2f s  [<= 1]; whole road %.2f s  [<= 3]" %
+    print("  road / (decode + inflate held), no prefault %.2f" %
+          (t["large/open_road (no prefault)"] /
+           (t["large/jpeg_decode (no prefault)"] + t["large/zlib_inflate_held (no prefault)"])))
+    print("  road at once / road one after the other    %.2f" % (t["large/open_road_at_once"] / t["large/open_road"]))
+    print("  road at once: first fitted picture after   %.2f s  [<= 1]; whole road %.2f s  [<= 3]" %
           (min(first_pictures["large/open_road_at_once"]), t["large/open_road_at_once"]))
     print("  load peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_load"] - decoded))
     print("  save peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_save"] - decoded))

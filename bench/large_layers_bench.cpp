@@ -8,14 +8,16 @@
 //                        reduced picture painted first (counter first_picture_s)
 //   large/layers_load    the layers file loaded into an empty layer stack
 //   large/zlib_inflate   zlib alone inflating the same file's compressed blocks into a small
-//                        buffer (the codec's floor)
-//   large/zlib_inflate_held  the same into fresh memory of the inflated size, as the bitmap
-//                        storage gets it (the floor of loading: the codec and holding the
-//                        result once, page faults included)
+//                        buffer (the codec alone, no fresh memory)
+//   large/zlib_inflate_held  the same straight into bitmaps of each layer's size and format,
+//                        allocated as the load allocates them and filled row after row in
+//                        the order the load fills them, so that fresh pages fault in the same
+//                        way (the floor of loading: the codec and holding the result once)
 //   large/layers_save    the loaded layers saved as a layers file (code -1); the load before
 //                        it is not timed
 //   large/zlib_deflate   zlib alone deflating the same layers' raw rows at the same level
-//                        into a file (the floor of saving); the load before it is not timed
+//                        into a file synced to disk, as the save syncs it (the floor of
+//                        saving); the load before it is not timed
 //
 // The files are named by QV_LARGE_JPEG (the image) and QV_LARGE_LYR (its layers file);
 // saves go to QV_LARGE_LYR with ".out" appended. Each benchmark runs once. Blocks of the
@@ -23,12 +25,16 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/open_road.h"
@@ -36,7 +42,6 @@
 #include "platform/application.h"
 #include "platform/forms.h"
 #include "raster/bitmap.h"
-#include "raster/storage.h"
 #include "raster/storage_prefault.h"
 #include "raster/stream.h"
 #include "view/core/layer_stack.h"
@@ -67,16 +72,32 @@ std::vector<int64_t> BlockOffsets(const std::string& path) {
   return offsets;
 }
 
-// Bytes each layer's block inflates to: the size of its raw form.
-std::vector<int64_t> InflatedSizes(const std::string& path) {
+// What each layer's block inflates to: its raw form, a header and the rows of the bitmap
+// (then, with an alpha channel, a flag and the alpha rows 32-bit aligned, and a flag).
+struct TBlockShape {
+  int32_t width = 0, height = 0;
+  TQVPixelFormat format = qvnull;
+  int32_t alignment = 32;
+  int64_t header = 0, rowLen = 0, alphaRowLen = 0;
+  bool alpha = false;
+};
+
+std::vector<TBlockShape> BlockShapes(const std::string& path) {
   TQVLayerStack stack;
   stack.LayersLoadFromFile(path);
-  std::vector<int64_t> sizes;
-  for (int32_t i = 0; i < stack.LayersCount(); ++i)
-    sizes.push_back(stack.GetLayer(i)->Bitmap->CalcRAWSize());
-  return sizes;
+  std::vector<TBlockShape> shapes;
+  for (int32_t i = 0; i < stack.LayersCount(); ++i) {
+    TQVBitmap& b = *stack.GetLayer(i)->Bitmap;
+    TBlockShape shape{b.Width(), b.Height(), b.PixelFormat(), b.BitAlignment(), 0, b.RowLen(), 0,
+                      b.HasAlphaChannel()};
+    if (shape.alpha) shape.alphaRowLen = (int64_t{b.Width()} + 3) / 4 * 4;
+    const int64_t rows = shape.rowLen * b.Height() + 1 +
+                         (shape.alpha ? shape.alphaRowLen * b.Height() + 1 : 0);
+    shape.header = b.CalcRAWSize() - rows;
+    shapes.push_back(shape);
+  }
+  return shapes;
 }
-
 void JpegDecode(benchmark::State& state) {
   const std::string jpeg = Env("QV_LARGE_JPEG");
   for (auto _ : state) {
@@ -162,13 +183,33 @@ void LayersLoad(benchmark::State& state) {
   }
 }
 
-// Inflates every compressed block of the layers file: into one small buffer, or (held) into
-// fresh memory of each block's inflated size, allocated as large bitmap storage is.
+// The places a block's inflated bytes go, in order: pieces of a scratch buffer (the header
+// and the flags, which the load reads into fields), or the rows of the held bitmaps.
+std::vector<std::pair<uint8_t*, int64_t>> Destinations(const TBlockShape& shape, TQVBitmap& bitmap,
+                                                       TQVBitmap& alpha,
+                                                       std::vector<uint8_t>& scratch) {
+  std::vector<std::pair<uint8_t*, int64_t>> places;
+  for (int64_t left = shape.header; left > 0;) {
+    const int64_t piece = std::min<int64_t>(left, static_cast<int64_t>(scratch.size()));
+    places.emplace_back(scratch.data(), piece);
+    left -= piece;
+  }
+  for (int32_t y = 0; y < shape.height; ++y)
+    places.emplace_back(static_cast<uint8_t*>(bitmap.Scanline(y)), shape.rowLen);
+  places.emplace_back(scratch.data(), 1);
+  if (!shape.alpha) return places;
+  for (int32_t y = 0; y < shape.height; ++y)
+    places.emplace_back(static_cast<uint8_t*>(alpha.Scanline(y)), shape.alphaRowLen);
+  places.emplace_back(scratch.data(), 1);
+  return places;
+}
+
+// Inflates every compressed block of the layers file: into one small buffer, or (held)
+// straight into the rows of bitmaps of each layer's size and format.
 void Inflate(benchmark::State& state, bool held) {
   const std::string path = Env("QV_LARGE_LYR");
   const std::vector<int64_t> offsets = BlockOffsets(path);
-  const std::vector<int64_t> sizes =
-      held ? InflatedSizes(path) : std::vector<int64_t>(offsets.size(), 0);
+  const std::vector<TBlockShape> shapes = held ? BlockShapes(path) : std::vector<TBlockShape>{};
   std::vector<uint8_t> input(1 << 18), scratch(1 << 20);
   int64_t total = 0;
   for (auto _ : state) {
@@ -177,13 +218,23 @@ void Inflate(benchmark::State& state, bool held) {
       file.SetPosition(offsets[b]);
       uint32_t left = 0;
       file.ReadValue(left);
-      const int64_t size = sizes[b];
-      auto* block =
-          held ? static_cast<uint8_t*>(QVSystemAlloc(static_cast<size_t>(size))) : nullptr;
+      TQVBitmap bitmap, alpha;
+      std::vector<std::pair<uint8_t*, int64_t>> places;
+      if (held) {
+        const TBlockShape& shape = shapes[b];
+        // Rows as long as the block's: the bitmap's alignment, 32 bits for the alpha channel.
+        bitmap.SetBitAlignment(shape.alignment);
+        alpha.SetBitAlignment(32);
+        if (!bitmap.Allocate(shape.width, shape.height, shape.format) ||
+            (shape.alpha && !alpha.Allocate(shape.width, shape.height, qv8g)))
+          state.SkipWithError("the layer's bitmap cannot be allocated");
+        places = Destinations(shape, bitmap, alpha, scratch);
+      }
       z_stream z{};
       inflateInit(&z);
       int ret = Z_OK;
-      int64_t produced = 0;
+      size_t place = 0;
+      int64_t filled = 0;
       while (ret != Z_STREAM_END) {
         if (z.avail_in == 0) {
           const int64_t got =
@@ -193,19 +244,22 @@ void Inflate(benchmark::State& state, bool held) {
           z.next_in = input.data();
           z.avail_in = static_cast<uInt>(got);
         }
-        uint8_t* out = block != nullptr ? block + produced : scratch.data();
+        if (held && place == places.size()) break;
+        uint8_t* out = held ? places[place].first + filled : scratch.data();
         const int64_t room =
-            block != nullptr ? size - produced : static_cast<int64_t>(scratch.size());
+            held ? places[place].second - filled : static_cast<int64_t>(scratch.size());
         z.next_out = out;
         z.avail_out = static_cast<uInt>(std::min<int64_t>(room, 1 << 30));
         const uInt offered = z.avail_out;
         ret = inflate(&z, Z_NO_FLUSH);
         if (ret != Z_OK && ret != Z_STREAM_END) break;
-        produced += offered - z.avail_out;
+        total += offered - z.avail_out;
+        if (held && (filled += offered - z.avail_out) == places[place].second) {
+          ++place;
+          filled = 0;
+        }
       }
       inflateEnd(&z);
-      total += produced;
-      if (block != nullptr) QVSystemFree(block, static_cast<size_t>(size));
       if (ret != Z_STREAM_END) state.SkipWithError("a block does not inflate");
     }
   }
@@ -250,6 +304,8 @@ void ZlibDeflate(benchmark::State& state) {
     TFileStream out(Env("QV_LARGE_LYR") + ".zlib", TFileStream::fmCreate);
     for (int32_t i = 0; i < stack.LayersCount(); ++i)
       DeflateRows(*stack.GetLayer(i)->Bitmap, out, buffer);
+    // On the disk before it counts as saved, as the save syncs its file before renaming it.
+    if (::fsync(out.Handle()) != 0) state.SkipWithError("the file cannot be synced");
     state.counters["written"] = static_cast<double>(out.Size());
   }
 }

@@ -9,7 +9,8 @@ namespace {
 constexpr int32_t kPlayTimer = 1;
 }
 
-TQVFrameStrip::TQVFrameStrip(TWinControl* parent) : TCustomControl(parent) {}
+// Thumbnails are drawn at the screen's own pixels; the cell sizes are on-screen sizes.
+TQVFrameStrip::TQVFrameStrip(TWinControl* parent) : TCustomControl(parent) { SetDevicePixels(true); }
 
 TQVFrameStrip::~TQVFrameStrip() { SetPlaying(false); }
 
@@ -145,7 +146,8 @@ void TQVFrameStrip::Paint() {
   canvas->FillRect(ClientRect());
   const int32_t cellW = CellWidth();
   if (cellW <= 0 || FrameCount() == 0) return;
-  const int32_t cellH = std::min(ClientHeight(), ThumbHeight + 2 * ThumbBorder);
+  const int32_t border = DeviceLength(ThumbBorder);
+  const int32_t cellH = std::min(ClientHeight(), DeviceLength(ThumbHeight) + 2 * border);
   const int32_t first = fScroll / cellW;
   const int32_t last = std::min(FrameCount() - 1, (fScroll + ClientWidth()) / cellW);
   for (int32_t i = first; i <= last; ++i) {
@@ -154,7 +156,7 @@ void TQVFrameStrip::Paint() {
       canvas->Brush.Color = clHighlight;
       canvas->FillRect(Rect(x, 0, x + cellW, cellH));
     }
-    TQVBitmap* thumb = Thumb(i, ThumbWidth, cellH - 2 * ThumbBorder);
+    TQVBitmap* thumb = Thumb(i, DeviceLength(ThumbWidth), cellH - 2 * border);
     if (thumb == nullptr) continue;
     const int32_t tx = x + (cellW - thumb->Width()) / 2, ty = (cellH - thumb->Height()) / 2;
     thumb->RenderToCanvas(canvas, tx, ty, thumb->Width(), thumb->Height(), rfNone, 1.0);

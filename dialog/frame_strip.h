@@ -30,7 +30,8 @@ class TQVFrameStrip : public TCustomControl {
   void SetSelectedFrame(int32_t index);
   TNotifyEvent OnSelectFrame;
 
-  // Thumbnail cell size and the border around each thumbnail.
+  // Thumbnail cell size and the border around each thumbnail, in logical pixels (the strip
+  // measures its client area, and draws, in device pixels).
   int32_t ThumbWidth = 175, ThumbHeight = 189, ThumbBorder = 4;
   TColor Background = clBtnFace;
 
@@ -39,7 +40,7 @@ class TQVFrameStrip : public TCustomControl {
   void SetPlaying(bool playing);
   int32_t PlayIntervalMs = 100;
 
-  // The frame at client x (-1 outside every cell).
+  // The frame at client pixel x (-1 outside every cell).
   int32_t FrameAt(int32_t x, int32_t y) const;
   // The loaded frame (loading it now when needed); nullptr when it cannot be read.
   TQVBitmap* Frame(int32_t index);
@@ -58,7 +59,8 @@ class TQVFrameStrip : public TCustomControl {
     std::unique_ptr<TQVBitmap> thumb;  // scaled to the cell, 24 bits
     int32_t thumbW = 0, thumbH = 0;
   };
-  int32_t CellWidth() const { return ThumbWidth + 2 * ThumbBorder; }
+  // In client pixels.
+  int32_t CellWidth() const { return DeviceLength(ThumbWidth) + 2 * DeviceLength(ThumbBorder); }
   TQVBitmap* Thumb(int32_t index, int32_t width, int32_t height);
   void UpdateBar();
   void ScrollTo(int32_t pos);

@@ -1,4 +1,5 @@
-// Linking this library makes the I/O component's ExecuteOpenDialog show this dialog.
+// Makes the I/O component's ExecuteOpenDialog show this dialog; the program calls it at
+// start-up.
 #include "dialog/open_dialog.h"
 #include "io/quorvex_io.h"
 
@@ -8,10 +9,3 @@ void QVInstallOpenQuorvexDialog() {
                                       a.ExtendedFilters, a.Title, a.Filter, a.DefaultFilter, a.LimitToFileType);
   });
 }
-
-namespace {
-const bool kInstalled = [] {
-  QVInstallOpenQuorvexDialog();
-  return true;
-}();
-}  // namespace

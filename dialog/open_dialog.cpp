@@ -8,9 +8,11 @@
 #include "dialog/frame_strip.h"
 #include "dialog/glyphs.h"
 #include "dialog/interface_words.h"
+#include "dialog/open_dialog_layout.h"
 #include "io/detect.h"
-#include "io/ico/read_ico.h"
+#include "io/format_table.h"
 #include "io/quorvex_io.h"
+#include "io/reader_entry.h"
 #include "io/registry.h"
 #include "platform/core/colors.h"
 #include "platform/forms.h"
@@ -20,8 +22,15 @@
 #include "view/quorvex_vect.h"
 
 namespace fs = std::filesystem;
+namespace layout = qvdialoglayout;
 
 namespace {
+
+// Places a control at bounds, moved by (dx, dy) and grown by (dw, dh).
+void SetBoundsOf(TControl* control, const TQVControlBounds& bounds, int32_t dx = 0, int32_t dy = 0,
+                 int32_t dw = 0, int32_t dh = 0) {
+  control->SetBounds(bounds.Left + dx, bounds.Top + dy, bounds.Width + dw, bounds.Height + dh);
+}
 
 // The preview's background (the global preview settings: button face, solid).
 constexpr TColor kPreviewBackground = clBtnFace;
@@ -78,20 +87,20 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fInfoPanel = new TPanel(fWindow->BottomPane());
   fInfoPanel->SetName("InfoPanel");
   fInfoPanel->SetBevelOuter(bvNone);
-  fInfoPanel->SetBounds(204, 5, 169, 200);
+  SetBoundsOf(fInfoPanel, layout::kInfoPanel);
   fInfoLabel1 = new TLabel(fInfoPanel);
   fInfoLabel1->SetName("InfoLabel1");
-  fInfoLabel1->SetBounds(6, 6, 157, 23);
+  SetBoundsOf(fInfoLabel1, layout::kInfoLabel1);
   fInfoLabel2 = new TLabel(fInfoPanel);
   fInfoLabel2->SetName("InfoLabel2");
-  fInfoLabel2->SetBounds(6, 29, 157, 23);
+  SetBoundsOf(fInfoLabel2, layout::kInfoLabel2);
   fAdvancedButton = new TButton(fInfoPanel);
   fAdvancedButton->SetName("AdvancedButton");
-  fAdvancedButton->SetBounds(333, 0, 75, 23);
+  SetBoundsOf(fAdvancedButton, layout::kAdvancedButton);
   fAdvancedButton->SetVisible(false);
   fPreviewCheck = new TCheckBox(fInfoPanel);
   fPreviewCheck->SetName("PreviewCheck");
-  fPreviewCheck->SetBounds(195, 0, 130, 23);
+  SetBoundsOf(fPreviewCheck, layout::kPreviewCheck);
   fPreviewCheck->SetChecked(true);
   fPreviewCheck->SetVisible(false);
   fPreviewCheck->OnClick = [this](TObject*) { PreviewCheckClick(); };
@@ -100,28 +109,28 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fPicturePanel = new TPanel(fWindow->SidePane());
   fPicturePanel->SetName("PicturePanel");
   fPicturePanel->SetBevelOuter(bvNone);
-  fPicturePanel->SetBounds(204, 5, 233, 200);
+  SetBoundsOf(fPicturePanel, layout::kPicturePanel);
   TLabel** labels[] = {&fPicLabel1, &fPicLabel2, &fPicLabel3};
   for (int i = 0; i < 3; ++i) {
     *labels[i] = new TLabel(fPicturePanel);
     (*labels[i])->SetName("PicLabel" + std::to_string(i + 1));
-    (*labels[i])->SetBounds(6, 260 + 23 * i, 227, 23);
+    SetBoundsOf(*labels[i], layout::kFirstPicLabel, 0, layout::kPicLabelPitch * i);
   }
   fZoomCombo = new TComboBox(fPicturePanel);
   fZoomCombo->SetName("ZoomCombo");
-  fZoomCombo->SetBounds(6, 5, 70, 21);
+  SetBoundsOf(fZoomCombo, layout::kZoomCombo);
   fZoomCombo->SetHint("Zoom");
   fZoomCombo->OnChange = [this](TObject*) { SetZoom(); };
   fPreviewButton = new TSpeedButton(fPicturePanel);
   fPreviewButton->SetName("PreviewButton");
-  fPreviewButton->SetBounds(85, 5, 23, 22);
+  SetBoundsOf(fPreviewButton, layout::kPreviewButton);
   fPreviewButton->SetFlat(true);
   fPreviewButton->SetEnabled(false);
   fPreviewButton->SetGlyph(kGlyphSize, kGlyphSize, PreviewGlyph());
   fPreviewButton->OnClick = [this](TObject*) { ShowFullPreview(); };
   fPlayButton = new TSpeedButton(fPicturePanel);
   fPlayButton->SetName("PlayButton");
-  fPlayButton->SetBounds(110, 5, 23, 22);
+  SetBoundsOf(fPlayButton, layout::kPlayButton);
   fPlayButton->SetFlat(true);
   fPlayButton->SetEnabled(false);
   fPlayButton->SetGroupIndex(1);
@@ -133,7 +142,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   view->OnDblClick = [this](TObject*) { ShowFullPreview(); };
   fView = view;
   fView->SetName("QuorvexView");
-  fView->SetBounds(6, 36, 233, 217);
+  SetBoundsOf(fView, layout::kPreview);
   fView->SetMouseInteract(TQVMouseInteract{miScroll});
   fView->SetBackground(kPreviewBackground);
   fView->BackgroundStyle = qvbsSolid;
@@ -146,7 +155,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
 
   fMView = new TQVFrameStrip(fPicturePanel);
   fMView->SetName("QuorvexMView");
-  fMView->SetBounds(6, 36, 233, 217);
+  SetBoundsOf(fMView, layout::kPreview);
   fMView->SetVisible(false);
   fMView->Background = kPreviewBackground;
   fMView->OnSelectFrame = [this](TObject*) { MultiFrameSelected(); };
@@ -154,7 +163,7 @@ TOpenQuorvexDialog::TOpenQuorvexDialog(TObject* owner) : TQVCommonDialog(owner) 
   fProgressBar = new TProgressBar(fPicturePanel);
   fProgressBar->SetName("ProgressBar");
   fProgressBar->SetRange(0, 100);
-  fProgressBar->SetBounds(0, 90, 227, 19);
+  SetBoundsOf(fProgressBar, layout::kProgressBar);
   fProgressBar->SetVisible(false);
 
   fWindow->OnInitDone = [this](TObject*) { DoShow(); };
@@ -210,13 +219,15 @@ int32_t TOpenQuorvexDialog::FileExtToFilterIndex(const std::string& ext) {
 
 void TOpenQuorvexDialog::ApplyPreviewSize() {
   int32_t extraW = 0, extraH = 0;
-  if (PreviewSize == qvspTall || PreviewSize == qvspLarge) extraH = 66;
-  if (PreviewSize == qvspLarge) extraW = 148;
-  fView->SetBounds(6, 36, 233 + extraW, 217 + extraH);
-  fMView->SetBounds(6, 36, 233 + extraW, 217 + extraH);
+  if (PreviewSize == qvspTall || PreviewSize == qvspLarge) extraH = layout::kTallPreviewExtraHeight;
+  if (PreviewSize == qvspLarge) extraW = layout::kLargePreviewExtraWidth;
+  SetBoundsOf(fView, layout::kPreview, 0, 0, extraW, extraH);
+  SetBoundsOf(fMView, layout::kPreview, 0, 0, extraW, extraH);
   TLabel* labels[] = {fPicLabel1, fPicLabel2, fPicLabel3};
-  for (int i = 0; i < 3; ++i) labels[i]->SetBounds(6, 260 + 23 * i + extraH, 227 + extraW, 23);
-  fWindow->SetPaneSizes(245 + extraW, 335 + extraH, 26);
+  for (int i = 0; i < 3; ++i)
+    SetBoundsOf(labels[i], layout::kFirstPicLabel, 0, layout::kPicLabelPitch * i + extraH, extraW);
+  fWindow->SetPaneSizes(layout::kSidePaneWidth + extraW, layout::kSidePaneHeight + extraH,
+                        layout::kBottomPaneHeight);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +309,7 @@ void TOpenQuorvexDialog::DoShow() {
   // The picture pane fills the area right of the platform's controls.
   TWinControl* side = fWindow->SidePane();
   const int32_t labelsBottom = fPicLabel3->Top() + fPicLabel3->Height();
-  fPicturePanel->SetBounds(0, 0, side->Width(), std::max(side->Height(), labelsBottom + 5));
+  fPicturePanel->SetBounds(0, 0, side->Width(), std::max(side->Height(), labelsBottom + layout::kPicLabelsMargin));
 
   fZoomCombo->Clear();
   fZoomCombo->AddItem(QVWord(145), 0);
@@ -350,22 +361,18 @@ int32_t TOpenQuorvexDialog::MultiFrameCount(const std::string& fileName, TIOFile
   if (!ShowAllFrames) return 0;
   const std::string ext = QVExtractFileExtW(fileName, false);
   const bool listed = ExtensionInList(ext, kAdditionalMultiPageExtensions);
-  switch (fileType) {
-    case ioGIF: case ioTIFF: case ioDCX: case ioDICOM: case ioHDP: case ioAVI: break;
-    case ioICO: case ioCUR: {
-      // One frame per image of the directory; a PNG image's own read would count only itself.
-      TFileStream file(fileName, TFileStream::fmOpenRead);
-      const int32_t count = IconFileImageCount(file);
-      return count > 1 ? count : 0;
-    }
-    default:
-      if (!listed) return 0;
-  }
+  // The strip's selection reads each frame's parameters for the lines through this component.
   if (!fFrameIO) fFrameIO = std::make_unique<TQuorvexIO>();
+  const TQVPreviewTraits& traits = QVPreviewTraitsOf(fileType);
+  if (traits.CountFrames != nullptr) {
+    TFileStream file(fileName, TFileStream::fmOpenRead);
+    const int32_t count = traits.CountFrames(file);
+    return count > 1 ? count : 0;
+  }
+  if (!listed && !traits.HasFrames) return 0;
   fFrameIO->Params().SetImageIndex(0);
   if (!fFrameIO->ParamsFromFile(fileName, fileType)) return 0;
   const int32_t count = fFrameIO->Params().ImageCount();
-  if (fileType == ioHDP) return count >= 2 ? count : 0;
   if (listed) return std::max(count, 1);
   return count > 1 ? count : 0;
 }
@@ -417,9 +424,7 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       // Every frame as a thumbnail, read when first drawn.
       fMultiFrame = true;
       fView->SetVisible(false);
-      fMView->ThumbWidth = 175;
-      fMView->ThumbHeight = 189;
-      fMView->ThumbBorder = 4;
+      ShowThumbnails();
       fMView->SetVisible(true);
       fPlayButton->SetEnabled(true);
       if (OnPreviewFile) {
@@ -441,7 +446,7 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       fFrames = frameCount;
       fPreviewButton->SetEnabled(true);
       fMView->SetSelectedFrame(0);
-      if (fAlwaysAnimate && (type == ioAVI || type == ioGIF)) {
+      if (fAlwaysAnimate && QVPreviewTraitsOf(type).Animated) {
         fPlayButton->SetDown(true);
         PlayButtonClick();
       }
@@ -449,15 +454,18 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
     } else {
       fPlayButton->SetEnabled(false);
       TIOParams& params = io.Params();
-      // The wanted size: the screen for a full-size preview, else the view.
-      params.Width = FullSize ? GetSystemMetrics(SM_CXSCREEN) : fView->Width();
-      params.Height = FullSize ? GetSystemMetrics(SM_CYSCREEN) : fView->Height();
+      // The wanted size, in the screen's own pixels: the screen for a full-size preview, else
+      // the view.
+      params.Width = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CXSCREEN)) : fView->FullWidth();
+      params.Height = FullSize ? fView->DeviceLength(GetSystemMetrics(SM_CYSCREEN)) : fView->FullHeight();
       params.JPEG_Scale = ioJPEG_AUTOCALC;
       params.JPEG_GetExifThumbnail = GetExifThumbnail && !FullSize;
       params.SetImageIndex(0);
       fFullSize = false;
       // The load's progress shows across the middle of the view.
-      fProgressBar->SetBounds(fView->Left(), fView->Top() + (fView->Height() - 19) / 2, fView->Width(), 19);
+      const int32_t barHeight = layout::kProgressBar.Height;
+      fProgressBar->SetBounds(fView->Left(), fView->Top() + (fView->Height() - barHeight) / 2, fView->Width(),
+                              barHeight);
       fProgressBar->SetPosition(0);
       fProgressBar->SetVisible(true);
       fView->LayersClear();
@@ -465,16 +473,10 @@ bool TOpenQuorvexDialog::LoadPreview(bool FullSize) {
       if (OnPreviewFile) OnPreviewFile(this, fView, 0, path);
       else loaded = io.LoadFromFileAuto(path);
       if (loaded && !io.Aborting()) {
-        switch (params.FileType) {
-          case ioGIF: case ioTIFF: case ioICO: case ioDCX: case ioDICOM: case ioHDP:
-            fFrames = std::max(params.ImageCount(), 1);
-            break;
-          case ioAVI: fFrames = std::max(params.AVI_FrameCount, 1); break;
-          default: fFrames = 1; break;
-        }
-        // Only JPEG and camera raw files are read reduced for the preview.
-        if (params.FileType != ioJPEG && params.FileType != ioRAW) fFullSize = true;
-        else if (params.JPEG_Scale_Used <= 1 && params.FileType == ioJPEG) fFullSize = true;
+        const TQVPreviewTraits& traits = QVPreviewTraitsOf(params.FileType);
+        fFrames = traits.HasFrames ? std::max(params.ImageCount(), 1) : 1;
+        // Only readers that scale while decoding deliver less than the whole image.
+        fFullSize = traits.ReadReduced == nullptr || !traits.ReadReduced(params);
         ShowIOParams(&params);
         fPreviewButton->SetEnabled(true);
         result = true;
@@ -543,6 +545,12 @@ void TOpenQuorvexDialog::PreviewCheckClick() {
   fZoomCombo->SetEnabled(false);
 }
 
+void TOpenQuorvexDialog::ShowThumbnails() {
+  fMView->ThumbWidth = layout::kThumbWidth;
+  fMView->ThumbHeight = layout::kThumbHeight;
+  fMView->ThumbBorder = layout::kThumbBorder;
+}
+
 void TOpenQuorvexDialog::PlayButtonClick() {
   const bool play = fPlayButton->Down() && fMultiFrame;
   fPreviewButton->SetEnabled(!play && !fPreviewFile.empty());
@@ -552,9 +560,7 @@ void TOpenQuorvexDialog::PlayButtonClick() {
     fMView->ThumbHeight = std::max(1, fMView->Height() - 2 * GetSystemMetrics(SM_CYEDGE));
     fMView->ThumbBorder = 0;
   } else {
-    fMView->ThumbWidth = 175;
-    fMView->ThumbHeight = 189;
-    fMView->ThumbBorder = 4;
+    ShowThumbnails();
   }
   fMView->SetPlaying(play);
   fMView->SetSelectedFrame(fMView->SelectedFrame());
@@ -596,12 +602,13 @@ void TOpenQuorvexDialog::ShowFullPreview() {
   view->SetBackground(kPreviewBackground);
   view->QVBitmap()->Assign(&image);
   view->Update();
-  // Per direction: at most 100 pixels gives 100; smaller than the screen gives the image's
-  // size; larger gives 80 % of the screen.
-  auto side = [](int32_t image, int32_t screen) {
-    if (image <= 100) return 100;
-    if (image < screen) return image;
-    return static_cast<int32_t>(std::lround(screen * 0.8));
+  // Per direction, the window in logical pixels: the smallest window for a small image; for
+  // an image smaller than the screen, as many as cover the image's pixels on the screen (one
+  // image pixel per device pixel); else a share of the screen.
+  auto side = [view](int32_t image, int32_t screen) {
+    if (image <= view->DeviceLength(layout::kFullPreviewMinSide)) return layout::kFullPreviewMinSide;
+    if (image < view->DeviceLength(screen)) return view->LogicalCover(image);
+    return static_cast<int32_t>(std::lround(screen * layout::kFullPreviewScreenShare));
   };
   form.SetBounds(0, 0, side(image.Width(), GetSystemMetrics(SM_CXSCREEN)),
                  side(image.Height(), GetSystemMetrics(SM_CYSCREEN)));

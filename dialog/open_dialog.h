@@ -13,7 +13,7 @@
 #include "dialog/open_dialog_texts.h"
 #include "io/file_types.h"
 #include "platform/file_dialog.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TButton;
 class TCheckBox;
@@ -142,6 +142,8 @@ class TOpenQuorvexDialog : public TQVCommonDialog {
   void DoSelectionChange();
   void DoClose();
   void PreviewCheckClick();
+  // The frame strip shows thumbnails of its usual size (not one frame filling it).
+  void ShowThumbnails();
   void PlayButtonClick();
   void ClearPreview();
   void MultiFrameSelected();
@@ -174,7 +176,7 @@ class TOpenQuorvexDialog : public TQVCommonDialog {
   std::unique_ptr<TQuorvexIO> fFrameIO;
 };
 
-// Makes TQuorvexIO::ExecuteOpenDialog show this dialog (done when the library is linked).
+// Makes TQuorvexIO::ExecuteOpenDialog show this dialog (the program calls it at start-up).
 void QVInstallOpenQuorvexDialog();
 
 // The I/O component's open dialog as the window uses it: the chosen full name or "" (and

@@ -57,10 +57,10 @@ std::string QVBuildOpenFilter(TIOFileType limitToType, TQVShowFormats showFormat
         patterns += (patterns.empty() ? "" : ";") + pattern;
         allImages += pattern + ";";
       }
-      const std::string shown = row->FileType == ioRAW ? "*.cr2;*.crw;*.dng;*.nef;*.raw;*.orf;*.nrw..." : patterns;
+      const std::string shown = row->FilterText.empty() ? patterns : row->FilterText;
       const std::string entry = "|" + row->FullName + " (" + shown + ")|" + patterns;
-      // JPEG goes in front of the entries collected so far.
-      entries = row->FileType == ioJPEG ? entry + entries : entries + entry;
+      // The leading format goes in front of the entries collected so far.
+      entries = row->FilterFirst ? entry + entries : entries + entry;
       if (row->FileType == limitToType) limited = entry.substr(1);
     }
   }

@@ -6,6 +6,12 @@
 #include <cstdlib>
 
 #include "io/detect.h"
+#include "io/ico/read_ico.h"
+#include "io/jpeg/read_jpeg.h"
+#include "io/png/read_png.h"
+#include "io/pnm/read_pxm.h"
+#include "io/tga/read_tga.h"
+#include "io/tiff/read_tiff.h"
 #include "io/quorvex_io.h"
 #include "io/reader_guard.h"
 #include "raster/stream.h"

@@ -2,6 +2,7 @@
 // The first byte picks the options (icon or cursor, preview, resource data, alpha ignored,
 // native pixel format, large-icon validation) and the second the image index; the reader
 // limits are lowered so that a lying header cannot exhaust the fuzzer's memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,15 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The component's road: staging, alpha channel, parameters, detection by content.
-  TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
+  // The component's road: staging, alpha channel, parameters, detection by content; the
+  // image the options pick, then every other one of the directory (up to the eighth), as the
+  // dialog's frame strip reads them.
   TQVBitmap target;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&target);
-  io.Params().SetImageIndex(index);
-  try {
-    io.LoadFromStream(stream, (options & 64) != 0 ? ioUnknown : (cursor ? ioCUR : ioICO));
-  } catch (const EQVException&) {
-  }
+  const TIOFileType type = (options & 64) != 0 ? ioUnknown : (cursor ? ioCUR : ioICO);
+  auto load = [&](int32_t image) {
+    TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
+    io.Params().SetImageIndex(image);
+    try {
+      io.LoadFromStream(stream, type);
+    } catch (const EQVException&) {
+    }
+  };
+  load(index);
+  for (int32_t image = 0; image < std::min<int32_t>(io.Params().ImageCount(), 8); ++image)
+    if (image != index) load(image);
   return 0;
 }

@@ -3,9 +3,11 @@
 //   fuzz_replay_<target>                      every seed the seed table gives the target
 //   fuzz_replay_<target> FILE|FOLDER ...      the given inputs (a finding, a corpus)
 //   fuzz_replay_<target> --write-corpus DIR   writes the seeds into DIR, for libFuzzer
-// --root DIR reads the conformance suites from DIR; --max-bytes N leaves out larger seeds.
-// A crash names the input that caused it; no seed at all is a failure, so that a missing
-// conformance folder cannot pass for a clean replay.
+// --root DIR reads the conformance suites from DIR (else from where the tests find them);
+// --max-bytes N leaves out larger seeds. A crash names the input that caused it. Without the
+// suites the replay exits with 77, which the tests report as not run (1 when CI is set); a
+// suite folder that is empty or half copied, or no seed at all, is a failure, so that a broken
+// corpus cannot pass for a clean replay.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include "fuzz/seed_corpus.h"
+#include "tests/support/conformance_root.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -106,23 +109,41 @@ class TCorpusWriter {
   fs::path folder_;
 };
 
+// The exit code the tests take for "not run".
+constexpr int kNotRun = 77;
+
+// Whether every folder the rules read is there: 0 when it is, else the exit code.
+int CheckFolders(const std::vector<TSeedRule>& rules, const std::string& root, bool named) {
+  for (const TSeedRule& rule : rules)
+    for (const std::string& folder : rule.folders) {
+      const qvtest::TSuiteCheck check = qvtest::CheckSuiteAt(root, folder, named);
+      if (check.state == qvtest::TSuiteState::kReady) continue;
+      std::fprintf(stderr, "%s: %s\n", QV_FUZZ_TARGET, check.message.c_str());
+      return check.state == qvtest::TSuiteState::kMissing ? kNotRun : 1;
+    }
+  return 0;
+}
+
 int Main(int argc, char** argv) {
-  std::string root = QV_CONFORMANCE_DIR, corpus;
+  std::string root = qvtest::ConformanceRoot(), corpus;
+  bool rootNamed = qvtest::ConformanceRootIsNamed();
   size_t maxBytes = SIZE_MAX;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--root" && hasValue)
+    if (arg == "--root" && hasValue) {
       root = argv[++i];
-    else if (arg == "--write-corpus" && hasValue)
+      rootNamed = true;
+    } else if (arg == "--write-corpus" && hasValue) {
       corpus = argv[++i];
-    else if (arg == "--max-bytes" && hasValue)
+    } else if (arg == "--max-bytes" && hasValue) {
       maxBytes = std::stoull(argv[++i]);
-    else if (arg.rfind("--", 0) == 0)
+    } else if (arg.rfind("--", 0) == 0) {
       throw std::runtime_error("unknown option " + arg);
-    else
+    } else {
       inputs.push_back(arg);
+    }
   }
   if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   ReportCrashes();
@@ -151,6 +172,12 @@ int Main(int argc, char** argv) {
   const std::vector<TSeedRule> rules = QVSeedRules(QV_SEED_TABLE, QV_FUZZ_TARGET);
   if (rules.empty())
     throw std::runtime_error(std::string("the seed table has no row for ") + QV_FUZZ_TARGET);
+  if (const int status = CheckFolders(rules, root, rootNamed); status != 0) {
+    // A fuzz build without the suites still builds: its targets start from no seeds.
+    if (status != kNotRun || corpus.empty()) return status;
+    fs::create_directories(corpus);
+    return 0;
+  }
   // Every seed is made before the first runs, so that no setting a run leaves behind (the
   // readers' limits and checks) changes the seeds.
   std::vector<std::pair<std::string, TSeedBytes>> seeds;

@@ -1,12 +1,13 @@
-// The "tiffstrips" seed form: the first strip or tile of every LZW, PackBits or fax
-// compressed directory of a TIFF file, behind the four bytes the strip decoders' fuzz target
-// reads first (the decoder, its options, and the row size in bytes or the fax width).
+// The "tiffstrips" seed form: the first strip or tile of every LZW, PackBits, fax or Deflate
+// compressed directory of a TIFF file, behind the bytes the strip decoders' fuzz target
+// reads first (the decoder, its options, the row size in bytes or the fax width, and for
+// Deflate the strip's rows).
 #include <algorithm>
 #include <cstdint>
 
 #include "fuzz/seed_forms.h"
-#include "io/tiff/tiff_ifd_reader.h"
-#include "io/tiff/tiff_tags.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/ifd/tiff_tags.h"
 #include "raster/stream.h"
 
 namespace {
@@ -16,12 +17,15 @@ constexpr int32_t kMaxDirectories = 8;
 // Limits of the target's size field: 1 + size16 % 20000 row bytes, 1 + size16 % 12000 pixels.
 constexpr int64_t kMaxRowBytes = 20000, kMaxFaxWidth = 12000;
 
-// The target's first four bytes for one directory; false for a compression it does not take.
-bool StripHeader(TQVTIFFIFDReader& ifd, int64_t width, uint8_t head[4]) {
+// The bytes the target reads first for one directory; false for a compression it does not
+// take.
+bool StripHeader(TQVTIFFIFDReader& ifd, int64_t width, bool tiled, TSeedBytes& head) {
   const int64_t compression = ifd.ReadInteger(tifftag::Compression, 1);
   const bool reversed = ifd.ReadInteger(tifftag::FillOrder, 1) == 2;
+  const bool deflate = compression == 8 || compression == 32946;
+  head.assign(4, 0);
   int64_t size = 0;
-  if (compression == 5 || compression == 32773) {
+  if (compression == 5 || compression == 32773 || deflate) {
     const int64_t bits = std::max<int64_t>(1, ifd.ReadInteger(tifftag::BitsPerSample, 1));
     const int64_t samples =
         ifd.ReadInteger(tifftag::PlanarConfiguration, 1) == 2
@@ -29,8 +33,14 @@ bool StripHeader(TQVTIFFIFDReader& ifd, int64_t width, uint8_t head[4]) {
             : std::max<int64_t>(1, ifd.ReadInteger(tifftag::SamplesPerPixel, 1));
     size = (width * bits * samples + 7) / 8;
     if (size > kMaxRowBytes) return false;
-    head[0] = compression == 5 ? 0 : 1;
-    head[1] = reversed ? 1 : 0;
+    head[0] = compression == 5 ? 0 : deflate ? 3 : 1;
+    head[1] = reversed && !deflate ? 1 : 0;
+    if (deflate) {
+      const int64_t rows =
+          tiled ? ifd.ReadInteger(tifftag::TileLength, 1)
+                : ifd.ReadInteger(tifftag::RowsPerStrip, ifd.ReadInteger(tifftag::ImageLength, 1));
+      head.push_back(static_cast<uint8_t>(std::clamp<int64_t>(rows, 1, 256) - 1));
+    }
   } else if (compression >= 2 && compression <= 4) {
     size = width;
     if (size > kMaxFaxWidth) return false;
@@ -61,12 +71,11 @@ std::vector<TSeedBytes> TiffStrips(const TSeedBytes& file) {
     const int64_t offset = ifd.ReadInteger(tiled ? tifftag::TileOffsets : tifftag::StripOffsets, 0);
     const int64_t bytes =
         ifd.ReadInteger(tiled ? tifftag::TileByteCounts : tifftag::StripByteCounts, 0);
-    uint8_t head[4];
-    if (width < 1 || offset <= 0 || bytes <= 0 || !StripHeader(ifd, width, head)) continue;
+    TSeedBytes seed;
+    if (width < 1 || offset <= 0 || bytes <= 0 || !StripHeader(ifd, width, tiled, seed)) continue;
     const auto begin = static_cast<uint64_t>(offset);
     if (begin >= file.size()) continue;
     const uint64_t end = std::min<uint64_t>(file.size(), begin + static_cast<uint64_t>(bytes));
-    TSeedBytes seed(head, head + 4);
     seed.insert(seed.end(), file.begin() + static_cast<ptrdiff_t>(begin),
                 file.begin() + static_cast<ptrdiff_t>(end));
     seeds.push_back(std::move(seed));

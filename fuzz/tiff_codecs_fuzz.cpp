@@ -1,15 +1,21 @@
 // The TIFF stream decoders on arbitrary strips. Byte 0 picks the decoder (LZW, PackBits,
-// CCITT), byte 1 its options (fill order, coding, T4/T6 options), bytes 2 and 3 the row size
-// in bytes or the fax width in pixels; the rest is the strip. Output is capped so that a
-// strip of tiny codes cannot turn one input into gigabytes of rows.
+// CCITT, Deflate), byte 1 its options (fill order, coding, T4/T6 options; for Deflate the
+// check value and the batch size), bytes 2 and 3 the row size in bytes or the fax width in
+// pixels; Deflate reads the strip's row count from byte 4; the rest is the strip. Output is
+// capped so that a strip of tiny codes cannot turn one input into gigabytes of rows.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "io/reader_guard.h"
 #include "io/tiff/tiff_fax.h"
 #include "io/tiff/tiff_lzw.h"
 #include "io/tiff/tiff_packbits.h"
+#include "io/tiff/tiff_row_source.h"
+#include "io/whole_inflate.h"
 
 namespace {
 
@@ -61,11 +67,71 @@ void FuzzFax(const uint8_t* data, size_t size, uint8_t options, int32_t width) {
   }
 }
 
+// What one road of the Deflate source gave for a strip.
+struct TDeflateRead {
+  std::vector<uint8_t> rows;
+  int64_t bytes = 0;
+  bool failed = false;
+  std::string error;
+  bool operator==(const TDeflateRead&) const = default;
+};
+
+TDeflateRead ReadDeflate(const TTIFFCodecSpec& spec, const uint8_t* data, size_t size, bool whole,
+                         int32_t batch) {
+  QVWholeInflateEnabled() = whole;
+  auto source = TIFFMakeDeflateRowSource(spec, data, size);
+  TDeflateRead read;
+  const int64_t stripBytes = spec.RowBytes * spec.StoredRows;
+  read.rows.resize(static_cast<size_t>(stripBytes));
+  while (read.bytes < stripBytes) {
+    // Until the strip ends, whole rows arrive, so read.bytes stays on a row's start.
+    const int32_t rowsDone = static_cast<int32_t>(read.bytes / spec.RowBytes);
+    const int32_t want = std::min(batch, spec.StoredRows - rowsDone);
+    const int64_t wantBytes = want * spec.RowBytes;
+    const int64_t got = source->ReadRows(read.rows.data() + read.bytes, want);
+    if (got < 0 || got > wantBytes) std::abort();
+    read.bytes += got;
+    if (source->Failed() || got < wantBytes) break;
+  }
+  read.failed = source->Failed();
+  read.error = source->Error;
+  read.rows.resize(static_cast<size_t>(read.bytes));
+  return read;
+}
+
+// Both inflate roads, the whole strip at once and in batches: the same rows and the same
+// failure, whatever the data. Without the check value they may differ (the whole-buffer
+// inflater takes a few codes zlib refuses, which only the check value catches), so then
+// they only must not crash or overrun.
+void FuzzDeflate(const uint8_t* data, size_t size, uint8_t options, size_t rowSize) {
+  if (size < 1) return;
+  TTIFFCodecSpec spec;
+  spec.Compression = 8;
+  spec.RowBytes = static_cast<int64_t>(rowSize);
+  spec.StoredRows = static_cast<int32_t>(
+      std::clamp<size_t>(1 + data[0], 1, std::max<size_t>(1, kMaxOutput / rowSize)));
+  const int32_t batch = 1 + ((options >> 1) & 63);
+  const bool verify = (options & 1) == 0;
+  const bool verifySaved = QVReaderLimits().VerifyChecksums, wholeSaved = QVWholeInflateEnabled();
+  QVReaderLimits().VerifyChecksums = verify;
+  const TDeflateRead whole = ReadDeflate(spec, data + 1, size - 1, true, spec.StoredRows);
+  const TDeflateRead streamed = ReadDeflate(spec, data + 1, size - 1, false, spec.StoredRows);
+  const TDeflateRead wholeBatches = ReadDeflate(spec, data + 1, size - 1, true, batch);
+  const TDeflateRead streamedBatches = ReadDeflate(spec, data + 1, size - 1, false, batch);
+  QVReaderLimits().VerifyChecksums = verifySaved;
+  QVWholeInflateEnabled() = wholeSaved;
+  if (!verify) return;
+  if (!(whole == streamed) || !(wholeBatches == streamedBatches)) std::abort();
+  // Batches give the same strip as one read, failing where it fails.
+  if (whole.failed != wholeBatches.failed || (!whole.failed && whole.rows != wholeBatches.rows))
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  const uint8_t kind = data[0] % 3, options = data[1];
+  const uint8_t kind = data[0] % 4, options = data[1];
   const uint32_t size16 = data[2] | static_cast<uint32_t>(data[3]) << 8;
   data += 4;
   size -= 4;
@@ -76,8 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1:
       FuzzPackBits(data, size, options, 1 + size16 % 20000);
       break;
-    default:
+    case 2:
       FuzzFax(data, size, options, static_cast<int32_t>(1 + size16 % 12000));
+      break;
+    default:
+      FuzzDeflate(data, size, options, 1 + size16 % 20000);
       break;
   }
   return 0;

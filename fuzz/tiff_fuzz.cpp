@@ -1,8 +1,9 @@
 // The TIFF reader on arbitrary bytes (every compression, layout and conversion the bytes
-// reach), directly and through the I/O component. The first byte picks the options: preview,
+// reach), directly and through the I/O component, page by page. The first byte picks the options: preview,
 // alpha ignored, native pixel formats, upright turning, the page, a sub-directory, a single
 // tile, and an offset of the data in its stream. Reader limits stay below the fuzzer's memory
 // budget so that lying headers hit our guards.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,11 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    false, true, nullptr);
   }
 
-  // The component's road: staging, alpha channel, parameters.
-  TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
+  // The component's road: staging, alpha channel, parameters; then the pages after the first
+  // (up to the fourth), as the dialog's frame strip reads them.
   TQVBitmap target;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&target);
-  io.LoadFromStream(stream, (more & 64) != 0 ? ioUnknown : ioTIFF);
+  const TIOFileType type = (more & 64) != 0 ? ioUnknown : ioTIFF;
+  int32_t pages = 1;
+  for (int32_t page = 0; page < pages; ++page) {
+    TReadOnlyMemoryStream stream(data, static_cast<int64_t>(size));
+    io.Params().SetImageIndex(page);
+    io.LoadFromStream(stream, type);
+    if (page == 0) pages = std::clamp(io.Params().ImageCount(), 1, 4);
+  }
   return 0;
 }

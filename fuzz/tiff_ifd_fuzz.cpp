@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "io/detect.h"
-#include "io/tiff/tiff_ifd_reader.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/tiff/read_tiff.h"
 #include "raster/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // is not 0, as told by its alpha channel.
 #pragma once
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 

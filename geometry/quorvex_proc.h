@@ -11,7 +11,7 @@
 #include <string>
 
 #include "geometry/undo_store.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 

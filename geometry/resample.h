@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVBitmap;
 

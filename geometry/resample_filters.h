@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 bool QVIsKernelFilter(TResampleFilter filter);
 // K(x) of a kernel filter, 0 outside its range; 0 for filters that are not kernels.

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "geometry/resample_rows.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 enum class TQVKernelImpl { Reference, Fast };
 

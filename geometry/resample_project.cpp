@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 void QVProjectRows(const TQVRowsRef& src, const TQVRowsRef& dst, bool whiteOnBlack) {
   if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0) return;

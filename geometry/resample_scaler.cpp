@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 namespace {
 

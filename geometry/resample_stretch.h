@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/resample_rows.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // Source index of each destination index.
 std::vector<int32_t> QVStretchTable(int32_t srcSize, int32_t dstSize);

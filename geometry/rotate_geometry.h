@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 struct TQVRotatedSize {
   int64_t Width = 0;

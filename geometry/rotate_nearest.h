@@ -13,7 +13,7 @@
 
 #include "geometry/rotate_plane.h"
 #include "geometry/rotate_span.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVNearestRotation {
  public:

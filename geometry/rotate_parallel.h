@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // Threads for an operation over `pixels` destination pixels: 1 below the global
 // ImageProcThreadsMinSize, else min(ImageProcMaxThreads, cores), never below 1.

@@ -7,7 +7,7 @@
 
 #include "geometry/rotate_parallel.h"
 #include "geometry/rotate_plane.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 bool QVNearestRotatePlane(const TQVPlane& src, double angle, const uint8_t* background,
                           TQVPlaneBuffer& out, int32_t threads = 1);

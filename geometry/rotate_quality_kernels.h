@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // Lerp along x on both rows, then along y; truncated (values stay within 0..255).
 inline uint8_t QVBilinearValue(double p00, double p10, double p01, double p11, double fx,

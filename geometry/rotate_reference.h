@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "geometry/rotate_plane.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // Nearest pixel, any pixel size; right angles are exact moves. `background` holds one
 // pixel's bytes (1-bit planes take 0 for uncovered pixels).

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 inline uint8_t QVShearMix(int32_t prev, int32_t cur, int32_t a) {
   return ClampByte((prev * a + cur * (4096 - a) + 2048) >> 12);

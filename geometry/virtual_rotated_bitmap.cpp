@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "geometry/rotate_span.h"
+
 TQVVirtualRotatedBitmap::TQVVirtualRotatedBitmap(TQVBitmap* source, double rotation,
                                                  TColor background, bool freeSourceOnDestroy)
     : Source(source), FreeSourceOnDestroy(freeSourceOnDestroy), Rotation(rotation) {
@@ -98,6 +100,10 @@ void* TQVVirtualRotatedBitmap::GetSegment(int32_t row, int32_t col, int32_t widt
 
 void* TQVVirtualRotatedBitmap::GetScanLine(int32_t row) { return GetSegment(row, 0, fWidth); }
 
+bool TQVVirtualRotatedBitmap::GetConcurrentReads() {
+  return fReady && fDirect && Source != nullptr && Source->GetConcurrentReads();
+}
+
 bool TQVVirtualRotatedBitmap::RenderVirtualPixels(const int32_t* xs, int32_t count,
                                                   const int32_t* ys, int32_t rows,
                                                   uint8_t* const* out) {
@@ -108,9 +114,18 @@ bool TQVVirtualRotatedBitmap::RenderVirtualPixels(const int32_t* xs, int32_t cou
   for (int32_t k = 0; k < rows; ++k)
     if (ys[k] < 0 || ys[k] >= fHeight) return false;
   if (fCoverageOnly) {
+    // Columns asked in order (as a scaled view asks them) meet the covered span in one run.
+    const bool increasing = std::is_sorted(xs, xs + count);
     for (int32_t k = 0; k < rows; ++k) {
       const TQVSpan covered = fRotation.CoveredSpan(ys[k]);
       uint8_t* o = out[k];
+      if (increasing) {
+        const TQVSpan run = QVMonotoneSpan(xs, count, true, covered.Begin, covered.End);
+        std::memset(o, BackgroundGray, static_cast<size_t>(run.Begin));
+        std::memset(o + run.Begin, 255, static_cast<size_t>(run.End - run.Begin));
+        std::memset(o + run.End, BackgroundGray, static_cast<size_t>(count - run.End));
+        continue;
+      }
       for (int32_t i = 0; i < count; ++i)
         o[i] = xs[i] >= covered.Begin && xs[i] < covered.End ? 255 : BackgroundGray;
     }

@@ -29,6 +29,9 @@ class TQVVirtualRotatedBitmap : public TQVBitmap {
   // Bands of rows tile by tile (the source's own bytes only; other formats answer false).
   bool RenderVirtualPixels(const int32_t* xs, int32_t count, const int32_t* ys, int32_t rows,
                            uint8_t* const* out) override;
+  // Pixels of a source shown from its own bytes, asked in bulk or one by one, render into the
+  // callers' buffers.
+  bool GetConcurrentReads() override;
 
   TQVBitmap* Source = nullptr;
   int32_t SourceWidth = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 TQVBufferedReadStream::TQVBufferedReadStream(TStream& source, int32_t bufferSize, bool relative)
     : source_(source), buffer_(static_cast<size_t>(std::max<int32_t>(bufferSize, 1))) {

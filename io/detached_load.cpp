@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "io/gif/gif_compose.h"
+#include "io/reader_entry.h"
 
 TQVDetachedLoad::TQVDetachedLoad(TQuorvexIO& from) {
   io_.SetAttachedQuorvex(this);
@@ -11,8 +11,8 @@ TQVDetachedLoad::TQVDetachedLoad(TQuorvexIO& from) {
   io_.AutoAdjustDPI = from.AutoAdjustDPI;
   io_.FilteredAdjustDPI = from.FilteredAdjustDPI;
   io_.Background = from.Background;
-  // The GIF canvas kept for frames asked for in order travels with the load.
-  io_.fGIFComposer = std::move(from.fGIFComposer);
+  // What readers keep from one load to the next (a GIF's last canvas) travels with the load.
+  io_.fReaderStates = std::move(from.fReaderStates);
 }
 
 TQVDetachedLoad::~TQVDetachedLoad() {
@@ -46,7 +46,7 @@ void TQVDetachedLoad::TakeInto(TQuorvexIO& io) {
   io.Background = io_.Background;
   io.fLastError = io_.fLastError;
   io.fAborting.store(io_.fAborting.load());
-  io.fGIFComposer = std::move(io_.fGIFComposer);
+  io.fReaderStates = std::move(io_.fReaderStates);
   if (error_) std::rethrow_exception(error_);
   if (loaded_) {
     if (layerMoved_ && io.AttachedQuorvex() != nullptr)

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "io/format_table.h"
 #include "io/quorvex_io.h"
+#include "io/reader_entry.h"
 #include "io/registry.h"
 #include "raster/settings.h"
 
@@ -98,10 +100,6 @@ void TIOParams::SetColorMapCount(int32_t count) {
 }
 
 namespace {
-const char* EnumText(int32_t code, std::initializer_list<const char*> texts) {
-  if (code < 0 || code >= static_cast<int32_t>(texts.size())) return "";
-  return texts.begin()[code];
-}
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -114,32 +112,8 @@ std::string TIOParams::GetFileTypeStr() const {
   std::string text;
   if (const TQVFileFormatInfo* row = QVFileFormatGetInfo(FileType))
     text = row->FullName + " (" + Upper(row->SuitableExtension) + ")";
-  switch (FileType) {
-    case ioTIFF:
-      text += EnumText(TIFF_Compression, {" Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D",
-                                          " Group 4 Fax", " LZW", " Jpeg v.5", " Jpeg", " PackBits RLE",
-                                          " ZIP", " Deflate"});
-      break;
-    case ioGIF:
-      if (GIF_Interlaced) text += " Interlaced";
-      break;
-    case ioJPEG:
-      text += EnumText(JPEG_ColorSpace, {"", " Gray level", " YCbCr", " CMYK", " YCbCrK"});
-      break;
-    case ioPCX:
-      if (PCX_Compression == ioPCX_UNCOMPRESSED) text += " Uncompressed";
-      break;
-    case ioBMP:
-      text += EnumText(BMP_Version, {" ver.1", " ver.3", " OS/2 v.1", " OS/2 v.2"});
-      break;
-    case ioPNG:
-      if (PNG_Interlaced) text += " Interlaced";
-      break;
-    case ioTGA:
-      text += TGA_Compressed ? " Compressed" : " Uncompressed";
-      break;
-    default:
-      break;
-  }
+  // The format's own details: compression, colour space, version.
+  if (const TQVReaderEntry* entry = QVReaderEntryOf(FileType); entry != nullptr && entry->Describe)
+    text += entry->Describe(*this);
   return text;
 }

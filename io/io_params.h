@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "io/exif_fields.h"
+#include "base/qvtypes.h"
+#include "io/exif/exif_fields.h"
 #include "io/file_types.h"
 #include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
-#include "raster/qvtypes.h"
 #include "raster/settings.h"
 
 class TQuorvexIO;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 struct TQVPaletteRow {
   uint32_t entries[256];  // blue | green << 8 | red << 16

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 struct TProgressRec {
   // Progress handler; normally the component's internal handler, which forwards to

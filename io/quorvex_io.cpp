@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/gif/gif_compose.h"
+#include "io/reader_entry.h"
 #include "io/registry.h"
 #include "io/wide_file_stream.h"
 #include "raster/bitmap.h"
@@ -265,26 +265,11 @@ bool TQuorvexIO::LoadFromFile(const std::string& fileName, TIOFileType fileType)
     return false;
   }
   if (row->InternalFormat) {
-    switch (fileType) {
-      case ioBMP: return LoadFromFileBMP(fileName);
-      case ioJPEG: return LoadFromFileJpeg(fileName);
-      case ioPNG: return LoadFromFilePNG(fileName);
-      case ioGIF: LoadFromFileGIF(fileName); return !Aborting();
-      case ioTIFF: LoadFromFileTIFF(fileName); return !Aborting();
-      case ioPCX: return LoadFromFilePCX(fileName);
-      case ioTGA: return LoadFromFileTGA(fileName);
-      case ioPXM: return LoadFromFilePXM(fileName);
-      case ioWBMP: return LoadFromFileWBMP(fileName);
-      case ioICO: return LoadFromFileICO(fileName);
-      case ioCUR: return LoadFromFileCUR(fileName);
-      case ioQVV:
-      case ioLYR:
-      case ioALL:
-        if (fAttachedView != nullptr) return fAttachedView->IOLoadOwnFile(fileName, fileType);
-        break;
-      default:
-        break;
+    if (row->Entry != nullptr) {
+      const TEntryLoad load = LoadFileWith(*row->Entry, fileName);
+      return load.Started || !Aborting();
     }
+    if (row->ViewOwnFile && fAttachedView != nullptr) return fAttachedView->IOLoadOwnFile(fileName, fileType);
     // An internal format without a reader in this system.
     fAborting.store(true);
     fParams->ResetInfo();
@@ -336,22 +321,10 @@ bool TQuorvexIO::LoadFromStream(TStream& stream, TIOFileType fileType) {
     return false;
   }
   if (row->InternalFormat) {
-    switch (fileType) {
-      case ioBMP: return LoadFromStreamBMP(stream);
-      case ioJPEG: return LoadFromStreamJpeg(stream);
-      case ioPNG: return LoadFromStreamPNG(stream);
-      case ioGIF: LoadFromStreamGIF(stream); return !Aborting();
-      case ioTIFF: LoadFromStreamTIFF(stream); return !Aborting();
-      case ioPCX: return LoadFromStreamPCX(stream);
-      case ioTGA: return LoadFromStreamTGA(stream);
-      case ioPXM: return LoadFromStreamPXM(stream);
-      case ioWBMP: return LoadFromStreamWBMP(stream);
-      case ioICO: return LoadFromStreamICO(stream);
-      case ioCUR: return LoadFromStreamCUR(stream);
-      default:
-        // An internal format without a stream loader changes nothing.
-        return false;
-    }
+    // An internal format without a stream loader changes nothing.
+    if (row->Entry == nullptr) return false;
+    const TEntryLoad load = LoadStreamWith(*row->Entry, stream);
+    return load.Started || !Aborting();
   }
   fAborting.store(true);
   fParams->ResetInfo();

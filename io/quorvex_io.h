@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,14 +21,15 @@
 #include "io/io_attachment.h"
 #include "io/io_params.h"
 #include "io/progress.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TQVBitmap;
 class TQVMask;
 class TPlatformBitmap;
 class TQuorvexIO;
-class TQVGIFComposer;
+class TQVReaderState;
+struct TQVReaderEntry;
 
 // Arguments of the open dialog (see TQuorvexIO::ExecuteOpenDialog).
 struct TQVOpenDialogArgs {
@@ -88,7 +90,8 @@ class TQuorvexIO : public TObject {
   TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
 
-  // --- loading (every loader returns whether it loaded)
+  // --- loading (every loader returns whether it loaded). The per-format loaders are
+  // forwards to the format's reader entry (io/format_table.h).
   // Extension first, then (bCheckUnknown) content. The window's "Open Image" road.
   virtual bool LoadFromFile(const std::string& fileName, bool bCheckUnknown);
   // As the given format; 0 detects by content.
@@ -169,18 +172,18 @@ class TQuorvexIO : public TObject {
   // Opens a file for a load (Aborting stays set when the open raises).
   std::unique_ptr<TStream> OpenFileForLoad(const std::string& fileName);
 
-  // The synchronous load bodies, one per format.
-  bool SyncLoadFromStreamBMP(TStream& stream);
-  bool SyncLoadFromStreamJpeg(TStream& stream);
-  bool SyncLoadFromStreamPNG(TStream& stream);
-  int32_t SyncLoadFromStreamGIF(TStream& stream);
-  int32_t SyncLoadFromStreamTIFF(TStream& stream);
-  bool SyncLoadFromStreamPCX(TStream& stream);
-  bool SyncLoadFromStreamTGA(TStream& stream);
-  bool SyncLoadFromStreamPXM(TStream& stream);
-  bool SyncLoadFromStreamWBMP(TStream& stream);
-  bool SyncLoadFromStreamICO(TStream& stream);
-  bool SyncLoadFromStreamCUR(TStream& stream);
+  // What a load through a reader entry came to: started on a worker thread (the caller
+  // returns at once), or the number of images the reader found.
+  struct TEntryLoad {
+    bool Started = false;
+    int32_t Images = 0;
+  };
+  // A load of a file or a stream through a reader entry, on a worker when it must be.
+  TEntryLoad LoadFileWith(const TQVReaderEntry& entry, const std::string& fileName);
+  TEntryLoad LoadStreamWith(const TQVReaderEntry& entry, TStream& stream);
+  // The synchronous body: the reader into a staging bitmap, which replaces the target's
+  // image when the read succeeded. wholeFile: the stream is a file opened for this load.
+  int32_t SyncLoadWith(const TQVReaderEntry& entry, TStream& stream, bool wholeFile);
   // A registry row's ReadFunction (plug-in formats).
   bool LoadWithReadFunction(TStream& stream, TIOFileType fileType, bool isFile,
                             const std::string& fileName);
@@ -206,8 +209,8 @@ class TQuorvexIO : public TObject {
   std::atomic<bool> fCancelled{false};
   bool fAsyncMode = false;
   std::string fLastError;
-  // Keeps the last GIF canvas, so that frames asked for in order cost one decode each.
-  std::unique_ptr<TQVGIFComposer> fGIFComposer;
+  // What reader entries keep from one load to the next (a GIF's last canvas), by file type.
+  std::map<TIOFileType, std::unique_ptr<TQVReaderState>> fReaderStates;
 
   // Worker threads: ids under the lock; the condition signals an empty list.
   std::mutex fThreadsLock;

@@ -9,6 +9,14 @@ TQVReadBuffer::TQVReadBuffer(TStream& stream, int64_t limit, int64_t bufferSize)
     : stream_(stream), chunk_(std::max<int64_t>(bufferSize, 16)) {
   const int64_t left = std::max<int64_t>(0, stream.Size() - stream.Position());
   streamLeft_ = limit >= 0 ? std::min(limit, left) : left;
+  if (const uint8_t* bytes = stream.BytesInMemory()) {
+    // Every byte is at hand: the stream stands after them, and the destructor puts back
+    // what was not taken.
+    base_ = bytes + stream.Position();
+    end_ = streamLeft_;
+    streamLeft_ = 0;
+    stream.Seek(end_, TSeekOrigin::soCurrent);
+  }
 }
 
 TQVReadBuffer::~TQVReadBuffer() {
@@ -29,6 +37,7 @@ bool TQVReadBuffer::Refill(int64_t want) {
   }
   pos_ = 0;
   end_ = kept;
+  base_ = data_.data();
   const int64_t ask = std::min(streamLeft_, static_cast<int64_t>(data_.size()) - kept);
   const int64_t got = std::max<int64_t>(0, stream_.Read(data_.data() + kept, ask));
   end_ += got;
@@ -38,9 +47,13 @@ bool TQVReadBuffer::Refill(int64_t want) {
 }
 
 const uint8_t* TQVReadBuffer::Take(int64_t n) {
-  if (n <= 0) return data_.data() + pos_;
+  if (n <= 0) {
+    // Taking nothing always succeeds, even before anything was read.
+    static const uint8_t kNothing = 0;
+    return base_ != nullptr ? base_ + pos_ : &kNothing;
+  }
   if (end_ - pos_ < n && (!Refill(n) || end_ - pos_ < n)) return nullptr;
-  const uint8_t* p = data_.data() + pos_;
+  const uint8_t* p = base_ + pos_;
   pos_ += n;
   return p;
 }
@@ -49,7 +62,7 @@ int64_t TQVReadBuffer::Read(void* out, int64_t n) {
   auto* dst = static_cast<uint8_t*>(out);
   const int64_t buffered = std::min(n, end_ - pos_);
   if (buffered > 0) {
-    std::memcpy(dst, data_.data() + pos_, static_cast<size_t>(buffered));
+    std::memcpy(dst, base_ + pos_, static_cast<size_t>(buffered));
     pos_ += buffered;
   }
   int64_t done = buffered;
@@ -62,7 +75,7 @@ int64_t TQVReadBuffer::Read(void* out, int64_t n) {
   }
   while (done < n && Refill(1)) {
     const int64_t part = std::min(n - done, end_ - pos_);
-    std::memcpy(dst + done, data_.data() + pos_, static_cast<size_t>(part));
+    std::memcpy(dst + done, base_ + pos_, static_cast<size_t>(part));
     pos_ += part;
     done += part;
   }
@@ -85,5 +98,5 @@ int64_t TQVReadBuffer::Skip(int64_t n) {
 const uint8_t* TQVReadBuffer::Window(int64_t& available, int64_t minimum) {
   if (end_ - pos_ < minimum) Refill(minimum);
   available = end_ - pos_;
-  return data_.data() + pos_;
+  return base_ + pos_;
 }

@@ -1,6 +1,7 @@
 // Sequential reading of a stream through a buffer of one's own, for readers that take a byte
-// or a packet at a time (run-length decoders, text tokens) or whole rows at once. A read past
-// the end of the data never fails loudly: the getters say how much there was.
+// or a packet at a time (run-length decoders, text tokens) or whole rows at once. A stream
+// that holds its bytes in memory is read where they are, without a copy. A read past the end
+// of the data never fails loudly: the getters say how much there was.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class TQVReadBuffer {
   // The next byte; false at the end of the data.
   bool GetByte(uint8_t& value) {
     if (pos_ == end_ && !Refill(1)) return false;
-    value = data_[pos_++];
+    value = base_[pos_++];
     return true;
   }
   // Steps back over the byte GetByte just returned.
@@ -51,6 +52,7 @@ class TQVReadBuffer {
 
   TStream& stream_;
   std::vector<uint8_t> data_;
+  const uint8_t* base_ = nullptr;  // data_, or the stream's own bytes from where reading began
   int64_t pos_ = 0, end_ = 0;
   int64_t streamLeft_ = 0;  // bytes of the data not yet read from the stream
   int64_t chunk_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "io/format_table.h"
+
 namespace {
 
 std::vector<std::unique_ptr<TQVFileFormatInfo>>& Rows() {
@@ -41,59 +43,12 @@ std::vector<std::string> SplitExtensions(const std::string& list) {
   return out;
 }
 
-// Internal rows carry entry points that do nothing: their loaders are the component's own.
-void PlaceholderRead(TStream&, TQVBitmap&, TIOParams&, TProgressRec&, bool) {}
-void PlaceholderWrite(TStream&, TQVBitmap&, TIOParams&, TProgressRec&) {}
-bool PlaceholderTry(TStream&, TIOFileType) { return false; }
-
-void AddInternal(TIOFileType type, const char* fullName, const char* extensions, const char* suitable,
-                 TPreviewParams page, bool reader, bool writer) {
-  TQVFileFormatInfo row;
-  row.FileType = type;
-  row.FullName = fullName;
-  row.Extensions = extensions;
-  row.SuitableExtension = suitable;
-  row.InternalFormat = true;
-  row.DialogPage = page;
-  if (reader) row.ReadFunction = PlaceholderRead;
-  if (writer) row.WriteFunction = PlaceholderWrite;
-  row.TryFunction = PlaceholderTry;
-  Rows().push_back(std::make_unique<TQVFileFormatInfo>(std::move(row)));
-}
-
 }  // namespace
 
 void QVInitFileFormats() {
   Rows().clear();
-  AddInternal(ioTIFF, "TIFF Image", "TIF;TIFF;FAX;G3N;G3F;XIF", "tiff", {ppTIFF}, true, true);
-  AddInternal(ioGIF, "GIF Image", "GIF", "gif", {ppGIF}, true, true);
-  AddInternal(ioJPEG, "JPEG Image", "JPG;JPEG;JPE;JIF", "jpeg", {ppJPEG}, true, true);
-  AddInternal(ioPCX, "PaintBrush", "PCX", "pcx", {ppPCX}, true, true);
-  AddInternal(ioBMP, "Windows Bitmap", "BMP;DIB;RLE", "bmp", {ppBMP}, true, true);
-  AddInternal(ioBMPRAW, "Raw Bitmap", "", "", {}, true, true);
-  AddInternal(ioICO, "Windows Icon", "ICO", "ico", {}, true, true);
-  AddInternal(ioCUR, "Windows Cursor", "CUR", "cur", {}, true, false);
-  AddInternal(ioPNG, "Portable Network Graphics", "PNG", "png", {ppPNG}, true, true);
-  AddInternal(ioDICOM, "DICOM Medical Image", "DCM;DIC;DICOM;V2", "dicom", {}, true, true);
-  AddInternal(ioWMF, "Windows Metafile", "WMF", "wmf", {}, true, false);
-  AddInternal(ioEMF, "Enhanced Windows Metafile", "EMF", "emf", {}, true, false);
-  AddInternal(ioTGA, "Targa Image", "TGA;TARGA;VDA;ICB;VST;PIX", "targa", {ppTGA}, true, true);
-  AddInternal(ioPXM, "Portable Pixmap, Graymap, Bitmap", "PXM;PPM;PGM;PBM", "pxm", {}, true, true);
-  AddInternal(ioWBMP, "Wireless Bitmap", "WBMP", "wbmp", {}, true, true);
-  AddInternal(ioJP2, "JPEG2000", "JP2", "jp2", {ppJ2000}, true, true);
-  AddInternal(ioJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "j2k", {ppJ2000}, true, true);
-  AddInternal(ioPS, "PostScript", "PS;EPS", "eps", {}, false, true);
-  AddInternal(ioPDF, "Adobe PDF", "PDF", "pdf", {}, false, true);
-  AddInternal(ioDCX, "Multipage PCX", "DCX", "dcx", {}, true, true);
-  AddInternal(ioRAW, "Camera Raw Image",
-              "CRW;CR2;DNG;NEF;RAW;RAF;X3F;ORF;SRF;MRW;DCR;BAY;PEF;SR2;ARW;KDC;MEF;3FR;K25;ERF;CAM;"
-              "CS1;DC2;DCS;FFF;MDC;MOS;NRW;PTX;PXN;RDC;RW2;RWL;IIQ;SRW",
-              "raw", {}, true, false);
-  AddInternal(ioPSD, "Photoshop PSD", "PSD;PSB", "psd", {}, true, true);
-  AddInternal(ioQVV, "Vectorial Objects", "QVV", "qvv", {}, true, true);
-  AddInternal(ioLYR, "Layers", "LYR", "lyr", {}, true, true);
-  AddInternal(ioALL, "Layers and Objects", "ALL", "all", {}, true, true);
-  // The HD Photo row needs the platform's imaging service, which this system does not have.
+  for (TQVFileFormatInfo& row : QVFormatTableRows())
+    Rows().push_back(std::make_unique<TQVFileFormatInfo>(std::move(row)));
 }
 
 void QVFreeFileFormats() { Rows().clear(); }
@@ -196,14 +151,9 @@ std::string GetAllSupportedFileExtensions(bool includeVideo) {
 void QVUpdateGIFStatus(bool readerInstalled, bool writerInstalled) {
   TQVFileFormatInfo* row = QVFileFormatGetInfo(ioGIF);
   if (row == nullptr) return;
-  if (readerInstalled)
-    row->ReadFunction = PlaceholderRead;
-  else
-    row->ReadFunction = nullptr;
-  if (writerInstalled)
-    row->WriteFunction = PlaceholderWrite;
-  else
-    row->WriteFunction = nullptr;
+  const TQVFileFormatInfo installed = QVFormatTableRow(ioGIF);
+  row->ReadFunction = readerInstalled ? installed.ReadFunction : nullptr;
+  row->WriteFunction = writerInstalled ? installed.WriteFunction : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The process-wide format registry: one row per format (type number, description,
-// extensions, save-options page, entry points), filled at start-up in a fixed order. The
+// extensions, save-options page, entry points), filled at start-up from the format table
+// (io/format_table.h) in its fixed order, and open to formats registered at run time. The
 // open dialog builds its filter from it; load dispatch and detection look formats up here.
 #pragma once
 
@@ -11,11 +12,12 @@
 
 #include "io/file_types.h"
 #include "io/progress.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TQVBitmap;
 class TIOParams;
+struct TQVReaderEntry;
 
 // Pages of the save-options dialog.
 enum TPreviewParamsItem { ppALL, ppAUTO, ppJPEG, ppTIFF, ppGIF, ppBMP, ppPCX, ppPNG, ppTGA, ppJ2000 };
@@ -38,6 +40,14 @@ struct TQVFileFormatInfo {
   TQVReadImageStream ReadFunction;
   TQVWriteImageStream WriteFunction;
   TQVTryImageStream TryFunction;
+  // The open dialog: the text shown for the format's patterns (empty: the patterns), and
+  // whether the format leads its list of formats.
+  std::string FilterText;
+  bool FilterFirst = false;
+  // Files of this format are the attached view's own (layers, objects): it reads them.
+  bool ViewOwnFile = false;
+  // The reader of a format this system reads (io/reader_entry.h); nullptr for the others.
+  const TQVReaderEntry* Entry = nullptr;
 };
 
 // Fills the registry in its fixed order (called on first use; calling it again refills it).

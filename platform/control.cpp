@@ -150,11 +150,11 @@ TWinControl::~TWinControl() {
 }
 
 int32_t TWinControl::ClientWidth() const {
-  return handle_ ? handle_->ClientSize().width() : width_;
+  return handle_ ? handle_->ClientAreaSize().width() : width_;
 }
 
 int32_t TWinControl::ClientHeight() const {
-  return handle_ ? handle_->ClientSize().height() : height_;
+  return handle_ ? handle_->ClientAreaSize().height() : height_;
 }
 
 void TWinControl::SetFocus() {
@@ -188,7 +188,9 @@ void TWinControl::Realign() {
     bool& flag;
     ~Guard() { flag = false; }
   } guard{aligning_ = true};
-  TRect area = ClientRect();
+  // Children are laid out in logical pixels, whatever units the client area reports.
+  const QSize client = handle_ ? handle_->ClientSize() : QSize(width_, height_);
+  TRect area = Rect(0, 0, client.width(), client.height());
   const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
   for (TAlign kind : order) {
     for (TControl* child : children_) {

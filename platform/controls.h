@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/canvas.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TWinControl;
 struct TControlHandle;  // the toolkit's widget, private to the implementation
@@ -163,6 +163,29 @@ class TCustomControl : public TWinControl {
   void SetControlCursor(int32_t cursorId);
   int32_t ControlCursor() const { return cursor_; }
 
+  // Device pixels. The client area is normally measured in the toolkit's logical pixels,
+  // which a screen with a device pixel ratio above 1 enlarges. With device pixels on,
+  // everything on the client side is in the screen's own pixels: ClientWidth, ClientHeight
+  // and ClientRect, the canvas, PaintClipRect and InvalidateRect, and the positions of
+  // mouse and wheel events. Left, Top, Width and Height stay logical, as the parent lays
+  // the control out; a control in device pixels holds no aligned children.
+  void SetDevicePixels(bool devicePixels);
+  bool DevicePixels() const { return devicePixels_; }
+  // Device pixels per logical pixel on the screen the control shows on: 1 on an ordinary
+  // screen, 2 on a typical HiDPI one, fractions such as 1.25 or 1.5 in between.
+  double DevicePixelRatio() const;
+  // A length given in logical pixels (a grip, a margin, a font height) in whole device
+  // pixels, halves rounded up as the toolkit rounds its geometry; the length itself at
+  // ratio 1.
+  int32_t DeviceLength(int32_t logical) const;
+  // The logical length that covers `device` device pixels (rounded up).
+  int32_t LogicalCover(int32_t device) const;
+  // The outer size in the units of the client area: the client's size without scroll bars
+  // plus the border, each scaled on its own, so that outer minus twice the border is exactly
+  // the client's size when no bar shows. Width() and Height() without device pixels.
+  int32_t OuterWidth() const;
+  int32_t OuterHeight() const;
+
   // Mouse capture: held from press to release by default. Losing it while a button is
   // held (the default exception handler cancels capture) calls CaptureChanged.
   void SetMouseCapture(bool capture);
@@ -200,9 +223,16 @@ class TCustomControl : public TWinControl {
   virtual void MouseLeave() {}
   // The mouse capture was taken away before the button was released: end any drag.
   virtual void CaptureChanged() {}
+  // The device pixel ratio changed: the window moved to a screen of another ratio, or the
+  // screen's scale changed. A control in device pixels is sent the size message (its client
+  // measures differently now); every control is painted again.
+  virtual void DevicePixelRatioChanged();
 
  private:
+  int32_t OuterLength(int32_t logical) const;
+
   int32_t cursor_ = crDefault;
+  bool devicePixels_ = false;
   friend struct TControlHandle;
 };
 

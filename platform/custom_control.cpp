@@ -39,7 +39,6 @@ bool ButtonOf(Qt::MouseButton qt, TMouseButton& button) {
   }
 }
 
-int32_t Floor(qreal v) { return static_cast<int32_t>(std::floor(v)); }
 
 // The outer widget: border, the corner between the bars, timers and posted messages.
 class QvOuterWidget final : public QWidget {
@@ -104,7 +103,7 @@ class QvOuterWidget final : public QWidget {
 class QvClientWidget final : public QWidget {
  public:
   QvClientWidget(TCustomHandle* handle, QWidget* parent)
-      : QWidget(parent), handle_(handle), canvas_(this) {
+      : QWidget(parent), handle_(handle), canvas_(handle, this), ratio_(devicePixelRatioF()) {
     // The control paints every pixel itself: no background erase before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -119,7 +118,10 @@ class QvClientWidget final : public QWidget {
     return live;
   }
 
-  void Detach() { handle_ = nullptr; }
+  void Detach() {
+    handle_ = nullptr;
+    canvas_.Detach();
+  }
   TControlCanvas& Canvas() { return canvas_; }
   bool Capture() const { return explicitCapture_ || (pressed_ != Qt::NoButton && !captureCancelled_); }
 
@@ -154,12 +156,21 @@ class QvClientWidget final : public QWidget {
   }
 
  protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ScreenChangeInternal) NoticeRatio();
+    return QWidget::event(e);
+  }
+
   void paintEvent(QPaintEvent* e) override {
+    // A change of screen that arrived without its own notice is found here, before the
+    // control paints with the new ratio.
+    NoticeRatio();
     if (!handle_ || !handle_->control) return;
     QPainter painter(this);
     canvas_.Bind(&painter, e->region());
     TCustomControl* c = handle_->Custom();
     CallGuarded([&] { TControlHandle::Paint(c); });
+    canvas_.FillBeyondClient();
     canvas_.Unbind();
   }
 
@@ -171,7 +182,8 @@ class QvClientWidget final : public QWidget {
     captureCancelled_ = false;
     TCustomControl* c = handle_->Custom();
     const TShiftState s = ShiftStateOf(e->modifiers(), e->buttons());
-    CallGuarded([&] { TControlHandle::MouseDown(c, b, s, Floor(e->position().x()), Floor(e->position().y())); });
+    const QPoint at = handle_->ClientPixel(e->position());
+    CallGuarded([&] { TControlHandle::MouseDown(c, b, s, at.x(), at.y()); });
   }
 
   void mouseDoubleClickEvent(QMouseEvent* e) override {
@@ -182,9 +194,10 @@ class QvClientWidget final : public QWidget {
     captureCancelled_ = false;
     TCustomControl* c = handle_->Custom();
     const TShiftState s = ShiftStateOf(e->modifiers(), e->buttons()) + ssDouble;
+    const QPoint at = handle_->ClientPixel(e->position());
     CallGuarded([&] {
       if (b == mbLeft) TControlHandle::DblClick(c);
-      TControlHandle::MouseDown(c, b, s, Floor(e->position().x()), Floor(e->position().y()));
+      TControlHandle::MouseDown(c, b, s, at.x(), at.y());
     });
   }
 
@@ -193,7 +206,8 @@ class QvClientWidget final : public QWidget {
     if (!Alive() || (captureCancelled_ && !rect().contains(e->position().toPoint()))) return;
     TCustomControl* c = handle_->Custom();
     const TShiftState s = ShiftStateOf(e->modifiers(), e->buttons());
-    CallGuarded([&] { TControlHandle::MouseMove(c, s, Floor(e->position().x()), Floor(e->position().y())); });
+    const QPoint at = handle_->ClientPixel(e->position());
+    CallGuarded([&] { TControlHandle::MouseMove(c, s, at.x(), at.y()); });
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -206,7 +220,8 @@ class QvClientWidget final : public QWidget {
     if (!deliver || !Alive()) return;
     TCustomControl* c = handle_->Custom();
     const TShiftState s = ShiftStateOf(e->modifiers(), e->buttons());
-    CallGuarded([&] { TControlHandle::MouseUp(c, b, s, Floor(e->position().x()), Floor(e->position().y())); });
+    const QPoint at = handle_->ClientPixel(e->position());
+    CallGuarded([&] { TControlHandle::MouseUp(c, b, s, at.x(), at.y()); });
   }
 
   void wheelEvent(QWheelEvent* e) override {
@@ -220,9 +235,8 @@ class QvClientWidget final : public QWidget {
     TCustomControl* c = handle_->Custom();
     const TShiftState s = ShiftStateOf(e->modifiers(), e->buttons());
     bool handled = false;
-    CallGuarded([&] {
-      handled = TControlHandle::MouseWheel(c, s, delta, Floor(e->position().x()), Floor(e->position().y()));
-    });
+    const QPoint at = handle_->ClientPixel(e->position());
+    CallGuarded([&] { handled = TControlHandle::MouseWheel(c, s, delta, at.x(), at.y()); });
     e->setAccepted(handled);
   }
 
@@ -244,6 +258,15 @@ class QvClientWidget final : public QWidget {
 
  private:
   bool Alive() const { return handle_ && handle_->control; }
+
+  void NoticeRatio() {
+    const double ratio = devicePixelRatioF();
+    if (ratio == ratio_) return;
+    ratio_ = ratio;
+    if (!Alive()) return;
+    TCustomControl* c = handle_->Custom();
+    CallGuarded([&] { TControlHandle::DevicePixelRatioChanged(c); });
+  }
 
   void Key(QKeyEvent* e, bool down) {
     RecordInputState(e->modifiers(), QGuiApplication::mouseButtons());
@@ -268,6 +291,7 @@ class QvClientWidget final : public QWidget {
   TCustomHandle* handle_;
   TControlCanvas canvas_;
   Qt::MouseButtons pressed_;
+  double ratio_;  // as last seen
   bool explicitCapture_ = false;
   bool captureCancelled_ = false;
 };
@@ -279,19 +303,6 @@ void CancelMouseCapture() {
 
 void RefreshCursorUsers(int32_t id) {
   for (QvClientWidget* w : QvClientWidget::Live()) w->RefreshCursor(id);
-}
-
-// ---------------------------------------------------------------------------
-void TControlCanvas::Bind(QPainter* painter, const QRegion& area) {
-  ResetDeviceState();
-  painter_ = painter;
-  area_ = area;
-}
-
-void TControlCanvas::Unbind() {
-  painter_ = nullptr;
-  area_ = QRegion();
-  ResetDeviceState();
 }
 
 // ---------------------------------------------------------------------------
@@ -316,6 +327,8 @@ TCustomHandle::~TCustomHandle() {
 }
 
 QWidget* TCustomHandle::Container() { return client; }
+
+QWidget* TCustomHandle::ClientWidget() const { return client; }
 
 QRect TCustomHandle::ClientGeometry() const {
   if (!control) return QRect();
@@ -454,7 +467,7 @@ TRect TCustomControl::PaintClipRect() const {
 void TCustomControl::Invalidate() { CustomHandle(handle_)->client->update(); }
 
 void TCustomControl::InvalidateRect(const TRect& rect) {
-  if (!rect.IsEmpty()) CustomHandle(handle_)->client->update(QtRect(rect));
+  if (!rect.IsEmpty()) CustomHandle(handle_)->client->update(CustomHandle(handle_)->LogicalRect(QtRect(rect)));
 }
 
 void TCustomControl::Repaint() {
@@ -502,6 +515,48 @@ void TCustomControl::SetBorder(bool border, bool sunken) {
   h->border = border;
   h->sunken = sunken;
   h->Layout(true);
+}
+
+void TCustomControl::SetDevicePixels(bool devicePixels) {
+  if (devicePixels == devicePixels_) return;
+  devicePixels_ = devicePixels;
+  TCustomHandle* h = CustomHandle(handle_);
+  const QSize before = h->ClientAreaSize();
+  h->devicePixels = devicePixels;
+  if (h->ClientAreaSize() != before) Resize();
+  Invalidate();
+}
+
+double TCustomControl::DevicePixelRatio() const { return CustomHandle(handle_)->client->devicePixelRatioF(); }
+
+int32_t TCustomControl::DeviceLength(int32_t logical) const {
+  const double r = DevicePixelRatio();
+  return r == 1.0 ? logical : qRound(logical * r);
+}
+
+int32_t TCustomControl::LogicalCover(int32_t device) const {
+  const double r = DevicePixelRatio();
+  if (r == 1.0) return device;
+  // A whole multiple is not pushed up by the division's rounding.
+  return static_cast<int32_t>(std::ceil(device / r - 1e-9));
+}
+
+// The client without scroll bars plus the border: the same whether a bar shows or not.
+int32_t TCustomControl::OuterLength(int32_t logical) const {
+  const TCustomHandle* h = CustomHandle(handle_);
+  const double r = h->MappingRatio();
+  if (r == 1.0) return logical;
+  const int edge = h->EdgeWidth();
+  return qRound(std::max(logical - 2 * edge, 0) * r) + 2 * DeviceLength(edge);
+}
+
+int32_t TCustomControl::OuterWidth() const { return OuterLength(Width()); }
+
+int32_t TCustomControl::OuterHeight() const { return OuterLength(Height()); }
+
+void TCustomControl::DevicePixelRatioChanged() {
+  if (devicePixels_) Resize();
+  Invalidate();
 }
 
 void TCustomControl::SetTimer(int32_t id, int32_t intervalMs) {

@@ -161,13 +161,15 @@ QRegion TQtCanvas::CurrentClip() const {
 QPainter* TQtCanvas::BeginPaint() {
   QPainter* p = Painter();
   if (!p) return nullptr;
-  p->resetTransform();
+  // The clip is kept in device pixels, the drawing goes through the world transform.
+  const QTransform base = BaseTransform();
+  p->setTransform(base);
   if (hasClip_) {
     p->setClipRegion(clip_);
   } else {
     p->setClipping(false);
   }
-  p->setTransform(world_);
+  p->setTransform(world_ * base);
   p->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
   p->setRenderHint(QPainter::TextAntialiasing, true);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -223,7 +225,7 @@ void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
   const QPolygon poly = QtPolygon(points);
   if (QPainter* p = BeginPaint()) {
     ApplyRasterOp(*p);
-    p->setTransform(strokeWorld_);
+    UseStrokeTransform(*p);
     if (Pen.Width > 1) {
       p->setPen(QtPen());
       p->drawPolyline(poly);
@@ -244,7 +246,7 @@ void TQtCanvas::Polygon(const std::vector<TPoint>& points) {
       p->drawPolygon(poly, Qt::OddEvenFill);
     }
     if (PenVisible()) {
-      p->setTransform(strokeWorld_);
+      UseStrokeTransform(*p);
       p->setBrush(Qt::NoBrush);
       if (Pen.Width <= 1) {
         std::vector<TPoint> ring = points;
@@ -273,7 +275,7 @@ void TQtCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
       if (!inner.isEmpty()) p->fillRect(inner, QtBrush());
     }
     if (outline) {
-      p->setTransform(strokeWorld_);
+      UseStrokeTransform(*p);
       p->setPen(QtPen());
       if (Pen.Width <= 1) {
         StrokeThin(*p, {Point(r.left(), r.top()), Point(r.right(), r.top()),
@@ -296,7 +298,7 @@ void TQtCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     ApplyRasterOp(*p);
     p->setPen(QtPen());
     p->setBrush(QtBrush());
-    p->setTransform(strokeWorld_);
+    UseStrokeTransform(*p);
     p->drawEllipse(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
   }
   EndPaint(DeviceBounds(r, Pen.Width + 1));

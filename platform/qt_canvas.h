@@ -60,6 +60,9 @@ class TQtCanvas : public TCanvas {
   virtual QSize DeviceSize() const = 0;
   // Device clip that the platform imposes (the area being painted), or an empty region.
   virtual QRegion SystemClip() const { return {}; }
+  // Maps the canvas's device pixels onto the painter's coordinates: the identity, except on
+  // a window measured in device pixels whose painter works in logical ones.
+  virtual QTransform BaseTransform() const { return QTransform(); }
 
   QFont QtFont() const;
   QTransform WorldTransform() const { return world_; }
@@ -76,6 +79,8 @@ class TQtCanvas : public TCanvas {
   QBrush QtBrush() const;
   void ApplyRasterOp(QPainter& p) const;
   void StrokeThin(QPainter& p, const std::vector<TPoint>& points) const;
+  // The transform for thin outlines sampled at whole coordinates.
+  void UseStrokeTransform(QPainter& p) const { p.setTransform(strokeWorld_ * BaseTransform()); }
   bool PenVisible() const { return Pen.Style != psClear && Pen.Mode != pmNop; }
   QRect DeviceBounds(const QRectF& logical, int margin) const;
   QRegion CurrentClip() const;

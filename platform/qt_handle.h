@@ -20,8 +20,12 @@ struct TControlHandle {
 
   // Where the widgets of child controls go.
   virtual QWidget* Container() { return widget; }
-  // The client area of a windowed control, from its stored bounds.
+  // The client area of a windowed control, from its stored bounds, in logical pixels (where
+  // aligned children go).
   virtual QSize ClientSize() const;
+  // The client area as the control's own code measures it (in device pixels for a custom
+  // control that asks for them).
+  virtual QSize ClientAreaSize() const { return ClientSize(); }
   // Bounds changed: place the widget (and whatever the control keeps inside it).
   virtual void ApplyBounds();
   virtual void ApplyCaption() {}
@@ -66,4 +70,5 @@ struct TControlHandle {
   static void MouseEnter(TCustomControl* c) { c->MouseEnter(); }
   static void MouseLeave(TCustomControl* c) { c->MouseLeave(); }
   static void CaptureChanged(TCustomControl* c) { c->CaptureChanged(); }
+  static void DevicePixelRatioChanged(TCustomControl* c) { c->DevicePixelRatioChanged(); }
 };

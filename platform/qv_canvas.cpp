@@ -101,6 +101,15 @@ double StrokeOffset(const TQVPen& pen) {
   const long w = std::lround(pen.Width);
   return (pen.Style != psClear && std::fabs(pen.Width - w) < 1e-9 && (w % 2) == 1) ? 0.5 : 0.0;
 }
+
+// Where the centre of a rectangle's or an ellipse's outline runs: half the pen inside the
+// shape's rectangle, so that an outline of any width stays inside it, a one-pixel pen on the
+// edge pixels. Without an outline, the fill ends one pixel short on the right and bottom.
+QRectF OutlineRect(const QRectF& r, const TQVPen& pen) {
+  if (pen.Style == psClear) return QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1);
+  const double half = pen.Width / 2;
+  return QRectF(r.left() + half, r.top() + half, r.width() - pen.Width, r.height() - pen.Width);
+}
 }  // namespace
 
 void TQVCanvas::FillRect(double x1, double y1, double x2, double y2) {
@@ -118,11 +127,10 @@ void TQVCanvas::Rectangle(double x1, double y1, double x2, double y2) {
   if (!op) return;
   op->fillRect(r, BrushOf(Brush));
   if (Pen.Style != psClear) {
-    // The outline runs inside the rectangle, its far edges one pixel in, as on TCanvas.
-    const double o = StrokeOffset(Pen);
+    // The outline runs inside the rectangle, as on TCanvas.
     op->setPen(PenOf(Pen));
     op->setBrush(Qt::NoBrush);
-    op->drawRect(QRectF(r.left() + o, r.top() + o, r.width() - 1, r.height() - 1));
+    op->drawRect(OutlineRect(r, Pen));
   }
 }
 
@@ -133,8 +141,7 @@ void TQVCanvas::Ellipse(double x1, double y1, double x2, double y2) {
   if (!op) return;
   op->setPen(PenOf(Pen));
   op->setBrush(BrushOf(Brush));
-  const double o = StrokeOffset(Pen);
-  op->drawEllipse(QRectF(r.left() + o, r.top() + o, r.width() - 1, r.height() - 1));
+  op->drawEllipse(OutlineRect(r, Pen));
 }
 
 void TQVCanvas::Polygon(const std::vector<TDPoint>& points) {

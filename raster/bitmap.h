@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 class TCanvas;
@@ -158,6 +158,11 @@ class TQVBitmap : public TQVBaseBitmap {
   // False (nothing written) when the bitmap has no better way than the callback.
   virtual bool RenderVirtualPixels(const int32_t* xs, int32_t count, const int32_t* ys,
                                    int32_t rows, uint8_t* const* out);
+  // Several threads may read the pixels at once: through Scanline for rows that stay where
+  // they are in memory (not a file's working row); a virtual bitmap answers for itself (for
+  // pixels asked in bulk or one by one: rows asked by GetSegment share one buffer), false
+  // unless it says so.
+  virtual bool GetConcurrentReads();
 
   // --- property-style accessors
   int32_t Width() { return GetWidth(); }
@@ -278,7 +283,7 @@ class TQVBitmap : public TQVBaseBitmap {
   bool LoadRAWFromBuffer(const uint8_t* buffer, int64_t bufferSize, int64_t* consumed = nullptr);
   int64_t CalcRAWSize();
 
-  // --- scaled rendering into a qv24RGB destination (render*.cpp)
+  // --- scaled rendering into a qv24RGB destination (render/)
   void RenderToTQVBitmap(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                          std::vector<int32_t>* XLUT, std::vector<int32_t>* YLUT,
                          const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,

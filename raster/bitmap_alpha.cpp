@@ -112,20 +112,25 @@ void TQVBitmap::CopyFromTQVMask(TQVMask* mask) {
   const TQVDataAccess saved = Access;
   Access = {qvdWrite};
   std::vector<uint8_t> line(static_cast<size_t>(fRowLen), 0);
+  // Whether every value is 255, noted while each row is in the cache (no second pass).
+  uint8_t all = 255;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = mask->GetScanLine(y);
     auto* out = static_cast<uint8_t*>(GetScanLine(y));
+    const uint8_t* values = in;
     if (mask->Bitsperpixel() == 1) {
       for (int32_t x = 0; x < width; ++x) line[static_cast<size_t>(x)] = (in[x >> 3] & (128 >> (x & 7))) ? 255 : 0;
       std::memcpy(out, line.data(), line.size());
+      values = line.data();
     } else {
       // 8-bit rows go straight across; the padding stays 0.
       std::memcpy(out, in, static_cast<size_t>(width));
       std::memset(out + width, 0, static_cast<size_t>(fRowLen - width));
     }
+    for (int32_t x = 0; x < width; ++x) all &= values[x];
   }
   FlushFileRow();
   Access = saved;
-  SyncFull();
+  fFull = all == 255;
   Changed();
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVCMYKEngine {
  public:

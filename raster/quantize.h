@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TQVColorQuantizer {
  public:

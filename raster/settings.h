@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "raster/bitmap.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 namespace {
 

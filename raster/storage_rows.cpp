@@ -51,6 +51,8 @@ bool TQVBitmap::RenderVirtualPixels(const int32_t*, int32_t, const int32_t*, int
   return false;
 }
 
+bool TQVBitmap::GetConcurrentReads() { return !GetIsVirtual() && fLocation != qvFile; }
+
 bool TQVBitmap::GetIsVirtual() { return fVirtualBitmapProvider != nullptr || static_cast<bool>(OnRenderVirtualPixel); }
 
 void TQVBitmap::SetVirtualBitmapProvider(TQVVirtualBitmapProvider* provider) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 int64_t TStream::Size() {
   const int64_t pos = Seek(0, TSeekOrigin::soCurrent);

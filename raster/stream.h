@@ -38,6 +38,10 @@ class TStream {
 
   // Copies count bytes (all remaining when count is 0) from source; returns bytes copied.
   int64_t CopyFrom(TStream& source, int64_t count);
+
+  // The whole stream's bytes (position 0 at the address) when it holds them in memory, so
+  // that readers can take them where they are instead of copying; nullptr otherwise.
+  virtual const uint8_t* BytesInMemory() { return nullptr; }
 };
 
 // A stream over a growable block of memory it owns.
@@ -54,6 +58,7 @@ class TMemoryStream : public TStream {
 
   const uint8_t* Memory() const { return data_.data(); }
   uint8_t* Memory() { return data_.data(); }
+  const uint8_t* BytesInMemory() override { return data_.data(); }
   std::vector<uint8_t>& Data() { return data_; }
   void Clear() { data_.clear(); pos_ = 0; }
 
@@ -72,6 +77,7 @@ class TReadOnlyMemoryStream : public TStream {
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return size_; }
+  const uint8_t* BytesInMemory() override { return data_; }
 
  private:
   const uint8_t* data_;

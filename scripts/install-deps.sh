@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ clang cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev liblcms2-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth

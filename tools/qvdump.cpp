@@ -3,7 +3,8 @@
 //   qvdump [--frame N] FILE        PAM (P7, RGB_ALPHA, 8 bits) on stdout; on stderr one
 //                                  line "width=W height=H frames=F format=NAME"
 //   qvdump --bench N FILE          N timed loads after one warm-up load; on stderr only
-//                                  "median_ms=X min_ms=Y"
+//                                  "median_ms=X min_ms=Y min_cpu_ms=Z" (wall times, and
+//                                  the least processor time of one load, all threads)
 //   qvdump --layers FILE.lyr       the layer stack of a layers file as the view reads it
 //                                  (bitmaps in their stored formats), one line per layer
 //                                  on stdout
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
@@ -142,7 +144,8 @@ bool WritePam(TQVBitmap& bitmap) {
                        std::to_string(bitmap.Height()) +
                        "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   return std::fwrite(header.data(), 1, header.size(), stdout) == header.size() &&
-         std::fwrite(rgba.data(), 1, rgba.size(), stdout) == rgba.size() && std::fflush(stdout) == 0;
+         std::fwrite(rgba.data(), 1, rgba.size(), stdout) == rgba.size() &&
+         std::fflush(stdout) == 0;
 }
 
 int RunDump(const TDumpOptions& options) {
@@ -153,29 +156,43 @@ int RunDump(const TDumpOptions& options) {
   if (!why.empty()) return Fail(options.fileName, why);
   if (!WritePam(target)) return Fail(options.fileName, "cannot write the image to standard output");
   std::fprintf(stderr, "width=%d height=%d frames=%d format=%s\n", target.Width(), target.Height(),
-               std::max<int32_t>(1, io.Params().ImageCount()), FormatName(io.Params().FileType).c_str());
+               std::max<int32_t>(1, io.Params().ImageCount()),
+               FormatName(io.Params().FileType).c_str());
   return kExitLoaded;
+}
+
+// Processor time of the whole process so far (every thread), in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 int RunBench(const TDumpOptions& options) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> times;
   times.reserve(static_cast<size_t>(options.benchRuns));
+  double leastCpu = 0;
   for (int32_t run = 0; run <= options.benchRuns; ++run) {
     // Each load starts from a fresh component and bitmap, as a new "Open Image" would.
     TQVBitmap target;
     TQuorvexIO io;
     io.SetAttachedQVBitmap(&target);
+    const double cpuStart = ProcessCpuMs();
     const Clock::time_point start = Clock::now();
     const std::string why = LoadLikeTheWindow(io, options.fileName, options.frame);
     const Clock::time_point stop = Clock::now();
+    const double cpu = ProcessCpuMs() - cpuStart;
     if (!why.empty()) return Fail(options.fileName, why);
-    if (run > 0) times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    if (run == 0) continue;
+    times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    leastCpu = run == 1 ? cpu : std::min(leastCpu, cpu);
   }
   std::sort(times.begin(), times.end());
   const size_t n = times.size();
   const double median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  std::fprintf(stderr, "median_ms=%.3f min_ms=%.3f\n", median, times.front());
+  std::fprintf(stderr, "median_ms=%.3f min_ms=%.3f min_cpu_ms=%.3f\n", median, times.front(),
+               leastCpu);
   return kExitLoaded;
 }
 
@@ -191,12 +208,13 @@ std::string DescribeLayer(int32_t index, TQVLayer& layer) {
   const int32_t bw = b != nullptr ? b->Width() : 0, bh = b != nullptr ? b->Height() : 0;
   return "layer=" + std::to_string(index) + " width=" + std::to_string(layer.Width()) +
          " height=" + std::to_string(layer.Height()) + " bitmap=" + std::to_string(bw) + "x" +
-         std::to_string(bh) + " posx=" + std::to_string(layer.PosX()) + " posy=" +
-         std::to_string(layer.PosY()) + " rotate=" + Shortest(layer.Rotate()) +
+         std::to_string(bh) + " posx=" + std::to_string(layer.PosX()) +
+         " posy=" + std::to_string(layer.PosY()) + " rotate=" + Shortest(layer.Rotate()) +
          " centerx=" + Shortest(layer.RotateCenterX) + " centery=" + Shortest(layer.RotateCenterY) +
          " visible=" + (layer.Visible ? "1" : "0") + " locked=" + (layer.Locked ? "1" : "0") +
-         " selected=" + (layer.SelectedFlag() ? "1" : "0") + " selectable=" +
-         (layer.Selectable ? "1" : "0") + " transparency=" + std::to_string(layer.Transparency) +
+         " selected=" + (layer.SelectedFlag() ? "1" : "0") +
+         " selectable=" + (layer.Selectable ? "1" : "0") +
+         " transparency=" + std::to_string(layer.Transparency) +
          " opacity=" + Shortest(layer.Opacity) + " operation=" + std::to_string(layer.Operation) +
          " format=" + QVPixelFormatName(b != nullptr ? b->PixelFormat() : qvnull) +
          " alpha=" + (b != nullptr && b->HasAlphaChannel() ? "1" : "0");
@@ -206,18 +224,23 @@ int RunLayers(const TDumpOptions& options) {
   // The layers as the view reads them, without a window: the bitmaps keep their stored
   // pixel formats.
   TQVLayerStack view;
-  if (!view.LayersLoadFromFile(options.fileName)) return Fail(options.fileName, "not a layers file");
+  if (!view.LayersLoadFromFile(options.fileName))
+    return Fail(options.fileName, "not a layers file");
   if (options.layer >= 0) {
     if (options.layer >= view.LayersCount())
-      return Fail(options.fileName, "there is no layer " + std::to_string(options.layer) + " (the file holds " +
-                                        std::to_string(view.LayersCount()) + ")");
+      return Fail(options.fileName, "there is no layer " + std::to_string(options.layer) +
+                                        " (the file holds " + std::to_string(view.LayersCount()) +
+                                        ")");
     TQVBitmap* bitmap = view.GetLayer(options.layer)->Bitmap;
-    if (bitmap == nullptr || bitmap->IsEmpty()) return Fail(options.fileName, "the layer's bitmap is empty");
-    if (!WritePam(*bitmap)) return Fail(options.fileName, "cannot write the image to standard output");
+    if (bitmap == nullptr || bitmap->IsEmpty())
+      return Fail(options.fileName, "the layer's bitmap is empty");
+    if (!WritePam(*bitmap))
+      return Fail(options.fileName, "cannot write the image to standard output");
     return kExitLoaded;
   }
   std::string text;
-  for (int32_t i = 0; i < view.LayersCount(); ++i) text += DescribeLayer(i, *view.GetLayer(i)) + "\n";
+  for (int32_t i = 0; i < view.LayersCount(); ++i)
+    text += DescribeLayer(i, *view.GetLayer(i)) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return Fail(options.fileName, "cannot write to standard output");
   return kExitLoaded;
@@ -233,9 +256,12 @@ int main(int argc, char** argv) {
   }
   try {
     switch (options.mode) {
-      case TDumpMode::Dump: return RunDump(options);
-      case TDumpMode::Bench: return RunBench(options);
-      case TDumpMode::Layers: return RunLayers(options);
+      case TDumpMode::Dump:
+        return RunDump(options);
+      case TDumpMode::Bench:
+        return RunBench(options);
+      case TDumpMode::Layers:
+        return RunLayers(options);
     }
   } catch (const std::exception& e) {
     return Fail(options.fileName, e.what());

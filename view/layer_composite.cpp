@@ -54,6 +54,25 @@ TQVBitmap* TQuorvexView::OpaqueAlphaOfSize(int32_t w, int32_t h) {
   return fOpaqueAlphas.back().get();
 }
 
+bool TQuorvexView::DrawnPositioned(TQVLayer* layer) {
+  return !fLayersSync && (LayersCount() > 1 || layer->ResizedWidth() != 0 || layer->ResizedHeight() != 0 ||
+                          layer->PosX() != 0 || layer->PosY() != 0 || layer->Rotate() != 0);
+}
+
+TRect TQuorvexView::LayerScreenRect(int32_t posX, int32_t posY, int32_t w, int32_t h) {
+  // Each edge is nudged by one pixel when it maps back to a neighbouring bitmap coordinate.
+  auto alignX = [this](int32_t s, int32_t b) {
+    const int32_t back = XScr2Bmp(s);
+    return b > back ? s + 1 : (b < back ? s - 1 : s);
+  };
+  auto alignY = [this](int32_t s, int32_t b) {
+    const int32_t back = YScr2Bmp(s);
+    return b > back ? s + 1 : (b < back ? s - 1 : s);
+  };
+  return Rect(alignX(XBmp2Scr(posX), posX), alignY(YBmp2Scr(posY), posY), alignX(XBmp2Scr(posX + w), posX + w),
+              alignY(YBmp2Scr(posY + h), posY + h));
+}
+
 void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                              const TRect* UpdRect, bool first) {
   TQVLayer* layer = fLayers[static_cast<size_t>(idx)].get();
@@ -67,10 +86,7 @@ void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_
                             fGeom.ZoomX != 100 || fGeom.ZoomY != 100))
     filter = layer->UseResampleFilter ? layer->ResampleFilter : ZoomFilter;
 
-  const bool positioned = !fLayersSync && (LayersCount() > 1 || layer->ResizedWidth() != 0 ||
-                                           layer->ResizedHeight() != 0 || layer->PosX() != 0 ||
-                                           layer->PosY() != 0 || layer->Rotate() != 0);
-  if (!positioned) {
+  if (!DrawnPositioned(layer)) {
     // The plain path: the visible part of the image through the view's own tables.
     std::unique_ptr<TQVBitmap> feathered;
     TQVBitmap* drawn = bitmap;
@@ -191,22 +207,11 @@ void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_
     drawn = layer->Bitmap;
   }
 
-  // Destination: the layer's edges on screen, each nudged by one pixel when it maps back to
-  // a neighbouring bitmap coordinate.
-  auto alignX = [this](int32_t s, int32_t b) {
-    const int32_t back = XScr2Bmp(s);
-    return b > back ? s + 1 : (b < back ? s - 1 : s);
-  };
-  auto alignY = [this](int32_t s, int32_t b) {
-    const int32_t back = YScr2Bmp(s);
-    return b > back ? s + 1 : (b < back ? s - 1 : s);
-  };
   const int32_t w = resizedWidth != 0 ? std::max(1, RoundInt32(resizedWidth)) : drawn->Width();
   const int32_t h = resizedHeight != 0 ? std::max(1, RoundInt32(resizedHeight)) : drawn->Height();
-  int32_t x = alignX(XBmp2Scr(posX), posX), y = alignY(YBmp2Scr(posY), posY);
-  const int32_t right = alignX(XBmp2Scr(posX + w), posX + w);
-  const int32_t bottom = alignY(YBmp2Scr(posY + h), posY + h);
-  int32_t dw = right - x, dh = bottom - y;
+  const TRect destination = LayerScreenRect(posX, posY, w, h);
+  int32_t x = destination.Left, y = destination.Top;
+  int32_t dw = destination.Width(), dh = destination.Height();
   int32_t sx = 0, sy = 0, sw = drawn->Width(), sh = drawn->Height();
   layer->ClientAreaBox = Rect(x, y, x + dw, y + dh);
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "platform/core/canvas.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "view/view_types.h"
 
 using TQVGripCoords = std::array<TRect, 9>;

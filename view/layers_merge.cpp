@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/resample.h"
-#include "raster/render_blend.h"
+#include "render/render_blend.h"
 #include "view/quorvex_view.h"
 
 void TQuorvexView::LayersDrawTo(TQVBitmap* Destination) {

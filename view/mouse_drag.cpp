@@ -1,5 +1,6 @@
 // Mouse moves over the view: turning the selected layers, moving a rotation centre, moving
-// layers (scrolling when the mouse leaves the image), and the rotation cursors on hover.
+// layers (scrolling when the mouse leaves the image), scrolling by dragging the picture, and
+// the rotation cursors on hover.
 #include <algorithm>
 
 #include "geometry/quorvex_proc.h"
@@ -23,6 +24,8 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
     DragRotationCenter(x, y);
   else if (fDrag.MovingLayer >= 0)
     DragLayer(x, y);
+  else if (fDrag.Scrolling)
+    DragScroll(x, y);
   else if (!MouseCapture() && fMouseInteract.Contains(miRotateLayers))
     HoverRotation(x, y);
   else if (!MouseCapture() &&
@@ -34,6 +37,11 @@ void TQuorvexView::MouseMove(TShiftState Shift, int32_t x, int32_t y) {
       fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
           ? QVClampIntoLayerBox(fDrag.PreviousRaw, fLayers[fLayersCurrent]->ClientAreaBox)
           : fDrag.PreviousRaw;
+}
+
+void TQuorvexView::DragScroll(int32_t x, int32_t y) {
+  // The point under the press stays under the mouse (as far as the picture reaches).
+  SetViewXY(fDrag.ScrollStartX + fDrag.PressRaw.X - x, fDrag.ScrollStartY + fDrag.PressRaw.Y - y);
 }
 
 void TQuorvexView::SaveDragUndo(TQVUndoSource source) {
@@ -66,7 +74,7 @@ void TQuorvexView::DragRotation(TShiftState Shift, int32_t x, int32_t y) {
   SetInteractionHint(QVAngleHintText(rotating->Rotate()), x, y, "0000\xC2\xB0");
   rotating->FreeCachedLayerMask();
   if (LayersRotationDelayFilterOnPreview) fDelayStable = DelayZoomTime;
-  Update();
+  UpdateAfterDragStep();
   DoLayerNotify(fLayersCurrent, qvlRotating);
 }
 
@@ -86,7 +94,7 @@ void TQuorvexView::DragRotationCenter(int32_t x, int32_t y) {
           std::to_string(TruncInt32(static_cast<Extended>(layer->Height()) * layer->RotateCenterY)),
       x, y, "X=000 Y=000");
   layer->FreeCachedLayerMask();
-  Update();
+  UpdateAfterDragStep();
 }
 
 void TQuorvexView::ScrollTowardsMouse(int32_t x, int32_t y) {
@@ -146,7 +154,7 @@ void TQuorvexView::DragLayer(int32_t x, int32_t y) {
                      x, y, "X=000 Y=000");
   moving->FreeCachedLayerMask();
   if (DelayZoomFilter) ResetDelayZoomFilterStableValue();
-  Update();
+  UpdateAfterDragStep();
   if (fDrag.LayerMoved) DoLayerNotify(fLayersCurrent, qvlMoving);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/controls.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "view/core/layer.h"
 #include "view/view_types.h"
 
@@ -36,6 +36,8 @@ struct TQVMouseDragState {
   TPoint PreviousRaw, PreviousClamped;
   // View scroll position at the press.
   int32_t ScrollStartX = 0, ScrollStartY = 0;
+  // A left drag with miScroll over a view that can scroll: the picture follows the mouse.
+  bool Scrolling = false;
 
   // Resizing: the grip held (a side grip turns into a corner once the aspect ratio is kept),
   // the button that pressed it, the ratio to keep (height / width), the resized layer, and its box

@@ -1,5 +1,6 @@
 // Mouse press over the view: which layer drag starts (resizing by a grip, rotation, rotation
 // centre, moving) and click selection of layers.
+#include "resources/cursor_ids.h"
 #include "view/quorvex_view.h"
 
 TPoint TQuorvexView::RotationCenterOnScreen(int32_t idx) {
@@ -86,11 +87,13 @@ void TQuorvexView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t x, 
           SetLayersCurrentEx(fDrag.MovingLayer, true, !(wasSelected || shift));
           DoLayerNotify(fLayersCurrent, qvlSelected);
           DoLayerNotify(fLayersCurrent, qvlBeginMoving);
-          if (!fLayers[fLayersCurrent]->Locked) SetTempCursor(1790, true);
+          if (!fLayers[fLayersCurrent]->Locked) SetTempCursor(kCursorMove, true);
         }
       }
     }
   }
-  if (Button == mbLeft && fMouseInteract.Contains(miScroll) && RequiresScrollBars())
-    SetTempCursor(1782, true);
+  if (Button == mbLeft && fMouseInteract.Contains(miScroll) && RequiresScrollBars()) {
+    SetTempCursor(kCursorHand, true);
+    fDrag.Scrolling = true;
+  }
 }

@@ -1,4 +1,5 @@
-// Mouse release over the view: the end of a layer drag, and click selection in rotation mode.
+// Mouse release over the view: the end of a layer or scroll drag, and click selection in
+// rotation mode.
 #include "view/quorvex_view.h"
 
 void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, int32_t y) {
@@ -10,6 +11,10 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
   if (fDrag.ResizingGrip != qvNone && Button == fDrag.ResizingButton) EndResizing(x, y);
 
   if (Button == mbLeft) {
+    if (fDrag.Scrolling) {
+      fDrag.Scrolling = false;
+      RestoreCursor();
+    }
     if (fDrag.MovingLayer >= 0) {
       fDrag.MovingLayer = -1;
       RestoreCursor();
@@ -56,6 +61,7 @@ void TQuorvexView::CaptureChanged() {
   // The capture was taken away (an error box): no drag may outlive it.
   fDrag.RotatingLayer = fDrag.RotationCenterLayer = fDrag.MovingLayer = -1;
   fDrag.ResizingGrip = qvNone;
+  fDrag.Scrolling = false;
   fHintText.clear();
   RestoreCursor();
 }

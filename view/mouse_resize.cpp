@@ -1,5 +1,6 @@
 // Resizing layers by their grips with the mouse: the press on a grip, each move of the drag,
 // the release, and the hover cursors of the move and resize modes.
+#include "resources/cursor_ids.h"
 #include "view/layer_frame.h"
 #include "view/mouse_resize_math.h"
 #include "view/quorvex_view.h"
@@ -70,7 +71,7 @@ void TQuorvexView::DragResize(TShiftState Shift, int32_t x, int32_t y) {
   current = fLayers[fLayersCurrent].get();
   SetInteractionHint(QVResizeHintText(current->Width(), current->Height()), x, y,
                      kQVResizeHintMinText);
-  Update();
+  UpdateAfterDragStep();
   DoLayerNotify(fLayersCurrent, qvlResizing);
 }
 
@@ -118,7 +119,7 @@ void TQuorvexView::HoverMoveResize(int32_t x, int32_t y) {
   if (grip == qvNone) {
     const int32_t i = FindLayerAt(x, y, true);
     if (i >= 0 && !fLayers[i]->Locked && fMouseInteract.Contains(miMoveLayers))
-      SetTempCursor(1790, false);
+      SetTempCursor(kCursorMove, false);
     else
       RestoreCursor();
     return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "resources/cursor_ids.h"
+
 namespace {
 
 bool IsCornerGrip(TQVGrip grip) {
@@ -185,16 +187,16 @@ int32_t QVResizeCursorOf(TQVGrip grip) {
   switch (grip) {
     case qvTopLeft:
     case qvBottomRight:
-      return 1786;  // "MOVE2"
+      return kCursorSizeNWSE;
     case qvTopSide:
     case qvBottomSide:
-      return 1787;  // "MOVEY"
+      return kCursorSizeNS;
     case qvTopRight:
     case qvBottomLeft:
-      return 1788;  // "MOVE1"
+      return kCursorSizeNESW;
     case qvLeftSide:
     case qvRightSide:
-      return 1789;  // "MOVEX"
+      return kCursorSizeWE;
     default:
       return 0;
   }

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "view/core/view_geometry.h"
 #include "view/view_types.h"
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "resources/cursor_ids.h"
+
 double QVRotationDelta(double travelX, double travelY, int32_t x, int32_t y, int32_t cx,
                        int32_t cy) {
   double dx = travelX / kRotatePixelsPerDegree;
@@ -28,9 +30,9 @@ std::string QVAngleHintText(double angle) {
 }
 
 int32_t QVRotationCursorAt(int32_t x, int32_t y, int32_t cx, int32_t cy) {
-  if (x < cx && y < cy) return 1814;
-  if (x < cx && y > cy) return 1811;
-  if (x > cx && y < cy) return 1812;
-  if (x > cx && y > cy) return 1813;
+  if (x < cx && y < cy) return kCursorRotateAboveLeft;
+  if (x < cx && y > cy) return kCursorRotateBelowLeft;
+  if (x > cx && y < cy) return kCursorRotateAboveRight;
+  if (x > cx && y > cy) return kCursorRotateBelowRight;
   return 0;
 }

@@ -31,12 +31,16 @@
 #include "geometry/undo_store.h"
 #include "io/io_attachment.h"
 #include "platform/core/canvas.h"
-#include "view/view_base.h"
+#include "resources/cursor_ids.h"
+#include "view/core/layer.h"
+#include "view/core/layer_stack.h"
 #include "view/core/view_geometry.h"
 #include "view/layer_grips.h"
 #include "view/mouse_drag_state.h"
+#include "view/underlay.h"
 #include "view/core/layer.h"
 #include "view/core/layer_stack.h"
+#include "view/view_base.h"
 #include "view/view_types.h"
 
 class TQuorvexIO;
@@ -146,8 +150,12 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // The geometry as last computed (paint coordinates, tables, offsets).
   const TQVViewGeometry& Geometry() const { return fGeom; }
 
+  // The client area and the whole control in the client's pixels: device pixels, so that
+  // 100 % shows one image pixel per pixel of the screen.
   virtual int32_t GetClientWidth();
   virtual int32_t GetClientHeight();
+  int32_t FullWidth();
+  int32_t FullHeight();
   virtual bool HasParentWindow();
   TRect VisibleBitmapRect();
   // Scrolls and zooms so that the bitmap rectangle fills the client area.
@@ -223,6 +231,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // that show them, then the selection.
   void DrawGadgets(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                    const TRect* UpdRect);
+  // The gadget pass draws a box (and grips or a rotation centre) for the layer.
+  bool DrawsGadgetsOf(TQVLayer* layer) const;
   // Dims every pixel outside layer idx's box (a checkerboard of single grey pixels).
   void DrawLayerOuter(TQVBitmap* ABitmap, int32_t idx);
   void SetInteractionHint(const std::string& text, int32_t x, int32_t y,
@@ -352,7 +362,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   TQVDrawLayerGrip OnDrawLayerGrip;
 
   // ======================================================================= mouse and cursors
-  // The view's normal cursor (1785 at start).
+  // The view's normal cursor (kCursorViewCross at start).
   int32_t Cursor() const { return fCursor; }
   void SetCursor(int32_t value);
   // A cursor for the time of an interaction (only with AutoCursors); alsoScreen remembers it
@@ -431,8 +441,17 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
                  const TRect* UpdRect, bool first);
   // True when layer idx, drawn first, covers the whole buffer opaquely.
   bool LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap);
-  // The background under the first layer, or over everything when no layer is drawn.
-  void DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect);
+  // A rectangle of the buffer that layer idx, drawn first, surely covers opaquely (empty
+  // when there is none to be sure of).
+  TRect LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap);
+  // Drawn from its own position and size (several layers, or one moved, resized or turned)
+  // rather than through the view's tables.
+  bool DrawnPositioned(TQVLayer* layer);
+  // Where a layer at (posX, posY) of w x h layer-0 pixels lies on screen.
+  TRect LayerScreenRect(int32_t posX, int32_t posY, int32_t w, int32_t h);
+  // The background under the first layer, or over everything when no layer is drawn; a
+  // solid one spares the rectangle the first layer covers.
+  void DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect, const TRect& covered = TRect{});
   // The style over rect of a 24-bit bitmap (canvas: its drawing surface, or null), changing
   // only pixels inside clip.
   void DrawBackgroundStyle(TCanvas* canvas, TQVBitmap* bitmap, const TRect& rect, const TRect& clip);
@@ -453,9 +472,22 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   void DragRotation(TShiftState Shift, int32_t x, int32_t y);
   void DragRotationCenter(int32_t x, int32_t y);
   void DragLayer(int32_t x, int32_t y);
+  // Scrolls by the mouse's travel since the press (drag scrolling with miScroll).
+  void DragScroll(int32_t x, int32_t y);
   void HoverRotation(int32_t x, int32_t y);
   // Scrolls while the mouse is outside the displayed image, shifting the drag's points.
   void ScrollTowardsMouse(int32_t x, int32_t y);
+  // The update that ends a drag step: only the layers the drag changes are drawn anew.
+  void UpdateAfterDragStep();
+  // The lowest layer whose drawing the drag in progress changes (a layer under a mask layer
+  // it moves counts), LayersCount() when none; -1 without a drag.
+  int32_t LowestDraggedLayer();
+  // The back buffer must be composed again, and what a drag kept under its layers is gone.
+  void MarkBackBufferStale();
+  TQVUnderlayKey UnderlayKey(TQVBitmap* buffer) const;
+  // Where a composition drew over what lies under layer `from` (one rectangle a layer):
+  // those layers and above, and every box and grip; the whole buffer when that cannot be told.
+  std::vector<TRect> DrawnOverLayersFrom(int32_t from, TQVBitmap* ABitmap);
   // The undo snapshot of the first change of a drag.
   void SaveDragUndo(TQVUndoSource source);
   // Deselects layer i as a Shift-click does (notifications, group, mask).
@@ -510,6 +542,11 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   bool fNestedUpdate = false;
   TQVUpdateReason fUpdateReason = qvurDefault;
   bool fBackBufferStale = true;
+  // Counts the changes that reach what lies under the dragged layers; the drag's own
+  // steps leave it (fDragStepFrom: the lowest layer the step changed, until Update).
+  uint64_t fCompositionGeneration = 0;
+  int32_t fDragStepFrom = -1;
+  TQVUnderlay fUnderlay;
   bool fFullUpdateRequest = true;
   int32_t fDelayStable = 0, fDelayStable2 = 0;
   std::unique_ptr<TQVBitmap> fBackBuffer;
@@ -528,8 +565,8 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   TQVMouseDragState fDrag;
   TQVLayerGripStyle fLayersGripStyle;
   TPen fLayersBoxPen{clBlack, psDot, pmNot, 1};
-  int32_t fCursor = 1785;
-  int32_t fCurrentCursor = 1785;
+  int32_t fCursor = kCursorViewCross;
+  int32_t fCurrentCursor = kCursorViewCross;
   bool fScreenCursorSet = false;
 
   TQVBitmap* fLoadingPicture = nullptr;

@@ -282,11 +282,21 @@ void TQuorvexView::RebuildLiveBackground() {
   fLiveBackground = std::move(live);
 }
 
-void TQuorvexView::DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect) {
+void TQuorvexView::DrawBackgroundUnder(TQVBitmap* ABitmap, const TRect* UpdRect, const TRect& covered) {
   TCanvas* canvas = ABitmap->Location() == qvTBitmap ? ABitmap->Canvas() : nullptr;
   const TRect whole = Rect(0, 0, ABitmap->Width(), ABitmap->Height());
   // The update rectangle is inclusive: its right and bottom edges are painted too.
   const TRect clip = UpdRect ? Rect(UpdRect->Left, UpdRect->Top, UpdRect->Right + 1, UpdRect->Bottom + 1) : whole;
+  if (!covered.IsEmpty() && !OnDrawBackground && BackgroundStyle == qvbsSolid && !WallPaper) {
+    // A solid fill under an opaque layer would be overwritten at once: only the bands
+    // around what the layer covers are filled.
+    const TRect bands[] = {Rect(whole.Left, whole.Top, whole.Right, covered.Top),
+                           Rect(whole.Left, covered.Bottom, whole.Right, whole.Bottom),
+                           Rect(whole.Left, covered.Top, covered.Left, covered.Bottom),
+                           Rect(covered.Right, covered.Top, whole.Right, covered.Bottom)};
+    for (const TRect& band : bands) DrawBackgroundStyle(canvas, ABitmap, band, clip);
+    return;
+  }
   if (canvas) canvas->IntersectClipRect(clip);
   try {
     bool handled = false;

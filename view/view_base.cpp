@@ -3,6 +3,8 @@
 #include <algorithm>
 
 TQVView::TQVView(TWinControl* parent) : TCustomControl(parent) {
+  // Pictures are shown at the screen's own pixels: 100 % is one image pixel per device pixel.
+  SetDevicePixels(true);
   SetColor(fBackground);
   ApplyBorder();
 }

@@ -146,15 +146,23 @@ void TQuorvexView::SetSelectionOptions(TQVSelectionOptions value) {
 }
 
 int32_t TQuorvexView::GetClientWidth() {
-  if (fOffScreenPaint) return Width();
+  if (fOffScreenPaint) return DeviceLength(Width());
   if (HasParentWindow() && Handle()) return ClientWidth();
   return 50;
 }
 
 int32_t TQuorvexView::GetClientHeight() {
-  if (fOffScreenPaint) return Height();
+  if (fOffScreenPaint) return DeviceLength(Height());
   if (HasParentWindow() && Handle()) return ClientHeight();
   return 50;
+}
+
+int32_t TQuorvexView::FullWidth() {
+  return fOffScreenPaint ? DeviceLength(Width()) : OuterWidth();
+}
+
+int32_t TQuorvexView::FullHeight() {
+  return fOffScreenPaint ? DeviceLength(Height()) : OuterHeight();
 }
 
 bool TQuorvexView::HasParentWindow() {
@@ -162,5 +170,5 @@ bool TQuorvexView::HasParentWindow() {
 }
 
 TQVViewportSize TQuorvexView::ViewportSize() {
-  return TQVViewportSize{GetClientWidth(), GetClientHeight(), Width(), Height()};
+  return TQVViewportSize{GetClientWidth(), GetClientHeight(), FullWidth(), FullHeight()};
 }

@@ -43,10 +43,11 @@ void TQuorvexView::SetVisibleBitmapRect(const TRect& bitmapRect) {
   UnLockPaint();
 }
 
+// The zoomed image is measured in device pixels, the control's size in logical ones.
 int32_t TQuorvexView::IdealComponentWidth() {
-  return RoundInt32(MaxLayerWidth() * static_cast<Extended>(fGeom.zx)) + 2 * BorderWidth();
+  return LogicalCover(RoundInt32(MaxLayerWidth() * static_cast<Extended>(fGeom.zx))) + 2 * BorderWidth();
 }
 
 int32_t TQuorvexView::IdealComponentHeight() {
-  return RoundInt32(MaxLayerHeight() * static_cast<Extended>(fGeom.zy)) + 2 * BorderWidth();
+  return LogicalCover(RoundInt32(MaxLayerHeight() * static_cast<Extended>(fGeom.zy))) + 2 * BorderWidth();
 }

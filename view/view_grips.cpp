@@ -26,7 +26,8 @@ void TQuorvexView::CalcLayerGripCoords(int32_t layeridx, TQVGripCoords& coords) 
   const TPoint center =
       Point(layer->ConvXBmp2Scr(RoundInt32(static_cast<Extended>(bw) * layer->RotateCenterX)),
             layer->ConvYBmp2Scr(RoundInt32(static_cast<Extended>(bh) * layer->RotateCenterY)));
-  const int32_t s = fLayersGripStyle.Size;
+  // The grip size is an on-screen size: the same on a screen of any device pixel ratio.
+  const int32_t s = DeviceLength(fLayersGripStyle.Size);
   if (layer->Rotate() != 0)
     coords = QVRotatedLayerGripCoords(layer->DrawingInfo.RotatedDest, center, s);
   else

@@ -8,11 +8,12 @@
 
 namespace {
 
-void PrepareGripCanvas(TQVCanvas& canvas, const TQVLayerGripStyle& style) {
+// The outline is one logical pixel wide, in whole device pixels.
+void PrepareGripCanvas(TQVCanvas& canvas, const TQVLayerGripStyle& style, int32_t penWidth) {
   canvas.Antialias = true;
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = style.Color1;
-  canvas.Pen.Width = 1;
+  canvas.Pen.Width = penWidth;
   canvas.Brush.Style = style.BrushStyle;
   canvas.Brush.Color = style.Color2;
 }
@@ -54,7 +55,7 @@ void TQuorvexView::DrawLayerGrips(TQVBitmap* ABitmap, int32_t idx) {
   TCanvas* target = ABitmap->Canvas();
   if (!target) return;
   TQVCanvas canvas(target);
-  PrepareGripCanvas(canvas, fLayersGripStyle);
+  PrepareGripCanvas(canvas, fLayersGripStyle, DeviceLength(1));
   // The rotation centre is not a resize grip.
   for (int32_t g = 0; g < kRotationCenterGrip; ++g) {
     const TRect& r = coords[g];
@@ -72,7 +73,7 @@ void TQuorvexView::DrawLayerRotationCenter(TQVBitmap* ABitmap, int32_t idx) {
   TCanvas* target = ABitmap->Canvas();
   if (!target) return;
   TQVCanvas canvas(target);
-  PrepareGripCanvas(canvas, fLayersGripStyle);
+  PrepareGripCanvas(canvas, fLayersGripStyle, DeviceLength(1));
   // Always round, whatever the grip shape.
   const TRect& r = coords[kRotationCenterGrip];
   canvas.Ellipse(r.Left, r.Top, r.Right, r.Bottom);

@@ -4,6 +4,14 @@
 
 #include "view/quorvex_view.h"
 
+bool TQuorvexView::DrawsGadgetsOf(TQVLayer* layer) const {
+  // Layer 0 starts without a box, so the background shows none unless asked to.
+  if (!layer->VisibleBox) return false;
+  if (!layer->Selected()) return LayersDrawBox;
+  return fMouseInteract.Contains(miMoveLayers) || fMouseInteract.Contains(miResizeLayers) ||
+         fMouseInteract.Contains(miRotateLayers);
+}
+
 void TQuorvexView::DrawGadgets(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                                const TRect* UpdRect) {
   (void)ABitmapScanline, (void)UpdRect;
@@ -13,13 +21,12 @@ void TQuorvexView::DrawGadgets(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitma
   const bool rotating = fMouseInteract.Contains(miRotateLayers);
   for (int32_t i = 0; i < LayersCount(); ++i) {
     TQVLayer* layer = fLayers[i].get();
-    // Layer 0 starts without a box, so the background shows none unless asked to.
-    if (!layer->VisibleBox) continue;
+    if (!DrawsGadgetsOf(layer)) continue;
     if (layer->Selected()) {
       if (moving || resizing || rotating) DrawLayerBox(ABitmap, i);
       if (resizing && !layer->Locked) DrawLayerGrips(ABitmap, i);
       if (rotating) DrawLayerRotationCenter(ABitmap, i);
-    } else if (LayersDrawBox) {
+    } else {
       DrawLayerBox(ABitmap, i);
     }
   }

@@ -21,7 +21,7 @@ TPlatformBitmap* TQuorvexView::BackBuffer() {
 }
 
 void TQuorvexView::UpdateRect(const TRect& rect) {
-  fBackBufferStale = true;
+  MarkBackBufferStale();
   if (Handle()) InvalidateRect(rect);
 }
 
@@ -66,7 +66,7 @@ void TQuorvexView::PaintRect(const TRect& rect) {
   }
   if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch || fBackBuffer->PixelFormat() != qv24RGB) {
     if (!fBackBuffer->Allocate(cw, ch, qv24RGB)) return;
-    fBackBufferStale = true;
+    MarkBackBufferStale();
   }
   if (fBackBufferStale) {
     // Rows of a platform bitmap stay put until it is reallocated; the table is rebuilt with
@@ -125,7 +125,7 @@ void TQuorvexView::DrawVersionText(TCanvas* canvas) {
   if (!canvas) return;
   const std::string text = std::string("Quorvex Version ") + kVersionNumber + " - " + kVersionDate;
   canvas->Font.Name = "Arial";
-  canvas->Font.Height = -13;
+  canvas->Font.Height = -DeviceLength(13);
   canvas->Font.Color = clBlack;
   canvas->Brush.Color = clWhite;
   canvas->Brush.Style = bsSolid;
@@ -136,33 +136,39 @@ void TQuorvexView::DrawVersionText(TCanvas* canvas) {
 
 void TQuorvexView::DrawInteractionHint(TCanvas* canvas) {
   if (!canvas || fHintText.empty()) return;
+  // Sizes are on-screen sizes, in whole device pixels; the hint's position is the mouse's.
+  auto px = [this](int32_t logical) { return DeviceLength(logical); };
   TQVCanvas aa(canvas);
   aa.Font.Name = "Arial";
   aa.Font.SetSize(9);
+  aa.Font.Height = -px(-aa.Font.Height);
   aa.Font.Color = clBlack;
   const TSize text = aa.TextExtent(fHintText);
   const int32_t minWidth = fHintMinText.empty() ? 0 : aa.TextWidth(fHintMinText);
-  const int32_t width = std::max(text.cx, minWidth) + 12, height = text.cy + 12;
+  const int32_t width = std::max(text.cx, minWidth) + px(12), height = text.cy + px(12);
   // A hint dragged past the top-left corner stays fully visible.
   const int32_t x = std::max(fHintX, 0), y = std::max(fHintY, 0);
   aa.Pen.Style = psClear;
   aa.Brush.Color = static_cast<TColor>(0x60FFFF);  // light yellow: red 255, green 255, blue 96
   aa.Brush.Opacity = 128;
   aa.Brush.Style = bsSolid;
-  aa.FillRect(x + 6, y + 6, x + width, y + height);
-  // One-pixel frame: white on the left and top, grey on the bottom and right. A line at a
-  // whole coordinate covers that column or row of pixels.
+  aa.FillRect(x + px(6), y + px(6), x + width, y + height);
+  // Frame of one logical pixel: white on the left and top, grey on the bottom and right.
+  // A line of whole pixels at a whole coordinate c covers from c - w / 2 on (one pixel wide:
+  // column or row c itself), so each line is placed to cover the box's outermost pixels.
+  const int32_t w = px(1);
   aa.Pen.Style = psSolid;
-  aa.Pen.Width = 1;
+  aa.Pen.Width = w;
   aa.Pen.Opacity = 255;
-  const double left = x + 6, top = y + 6, right = x + width - 1, bottom = y + height - 1;
+  const double left = x + px(6) + w / 2, top = y + px(6) + w / 2;
+  const double right = x + width - w + w / 2, bottom = y + height - w + w / 2;
   aa.Pen.Color = clWhite;
   aa.Line(left, bottom, left, top);
   aa.Line(left, top, right, top);
   aa.Pen.Color = clGray;
   aa.Line(right, top, right, bottom);
   aa.Line(right, bottom, left, bottom);
-  aa.TextOut(x + 9, y + 9, fHintText);
+  aa.TextOut(x + px(9), y + px(9), fHintText);
 }
 
 void TQuorvexView::SelectionAnimationStep(bool fromTimer) {

@@ -37,6 +37,24 @@ bool TQuorvexView::LayerCoversBuffer(int32_t idx, TQVBitmap* ABitmap) {
          layer->AlphaEdgeFeathering <= 0 && !(layer->Magnify.Enabled && idx > 0);
 }
 
+TRect TQuorvexView::LayerSurelyCovers(int32_t idx, TQVBitmap* ABitmap) {
+  TQVLayer* layer = fLayers[static_cast<size_t>(idx)].get();
+  TQVBitmap* alpha = layer->Bitmap->AlphaChannelOpt();
+  const bool opaque = !EnableAlphaChannel || !alpha || alpha->Full();
+  // Turned, cropped to another layer, feathered or magnified layers are drawn otherwise;
+  // the plain path may leave columns past the image's last one to the background.
+  if (!opaque || layer->Rotate() != 0 || layer->Operation != qvlNormal || layer->Transparency <= 254 ||
+      layer->Opacity < 1 || layer->AlphaEdgeFeathering > 0 || (layer->Cropped && idx > 0) ||
+      (layer->Magnify.Enabled && idx > 0) || !DrawnPositioned(layer))
+    return TRect{};
+  const int32_t w = layer->ResizedWidth() != 0 ? std::max(1, RoundInt32(layer->ResizedWidth())) : layer->Bitmap->Width();
+  const int32_t h = layer->ResizedHeight() != 0 ? std::max(1, RoundInt32(layer->ResizedHeight())) : layer->Bitmap->Height();
+  const TRect drawn = LayerScreenRect(layer->PosX(), layer->PosY(), w, h);
+  // One pixel in from every edge, so that rounding at the edges never leaves a pixel unset.
+  return Rect(std::max(drawn.Left + 1, 0), std::max(drawn.Top + 1, 0), std::min(drawn.Right - 1, ABitmap->Width()),
+              std::min(drawn.Bottom - 1, ABitmap->Height()));
+}
+
 void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
                              const TRect* UpdRect, bool drawBackground, bool drawGadgets) {
   if (!ABitmap || ABitmap->PixelFormat() != qv24RGB || ABitmap->IsEmpty()) return;
@@ -46,8 +64,23 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
   // An empty current image, or one whose alpha does not fit it, leaves the buffer as it was.
   if (!LayerBitmapUsable(fQVBitmap)) return;
 
+  // While a drag lasts, the back buffer composed whole keeps what lies under the dragged
+  // layers at the drag's first paint, and every later step starts from it.
+  const bool whole = !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 &&
+                                  UpdRect->Right >= ABitmap->Width() - 1 && UpdRect->Bottom >= ABitmap->Height() - 1);
+  const int32_t keep = ABitmap == fBackBuffer.get() && whole && drawBackground && !OnDrawLayer ? LowestDraggedLayer() : -1;
+  const TQVUnderlayKey key = UnderlayKey(ABitmap);
   bool first = true;
-  for (int32_t i = 0; i < LayersCount(); ++i) {
+  int32_t start = 0;
+  if (keep > 0 && fUnderlay.Holds(key) && fUnderlay.Layers() <= keep) {
+    fUnderlay.Put(ABitmap);
+    start = fUnderlay.Layers();
+    first = !fUnderlay.AnyDrawn();
+  } else if (keep <= 0) {
+    fUnderlay.Clear();
+  }
+  for (int32_t i = start; i < LayersCount(); ++i) {
+    if (i == keep && !fUnderlay.Holds(key)) fUnderlay.Take(ABitmap, key, i, !first);
     TQVLayer* layer = fLayers[static_cast<size_t>(i)].get();
     TQVBitmap* bitmap = layer->Bitmap;
     if (!layer->Visible || fGeom.Paint.DstWidth == 0 || fGeom.Paint.DstHeight == 0) continue;
@@ -56,7 +89,8 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
 
     // The layer's own alpha goes back when this scope ends, also on failure.
     TQVLayerMaskSwap mask(this, i);
-    if (first && drawBackground && !LayerCoversBuffer(i, ABitmap)) DrawBackgroundUnder(ABitmap, UpdRect);
+    if (first && drawBackground && !LayerCoversBuffer(i, ABitmap))
+      DrawBackgroundUnder(ABitmap, UpdRect, LayerSurelyCovers(i, ABitmap));
     DrawLayer(i, ABitmap, ABitmapScanline, UpdRect, first);
     AfterDrawLayer(i, ABitmap, UpdRect);
     if (drawGadgets && layer->DrawOuter && i == fLayersCurrent) DrawLayerOuter(ABitmap, i);
@@ -68,6 +102,7 @@ void TQuorvexView::PaintToEx(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapS
   ApplySoftCrop(ABitmap);
   if (first && drawBackground) DrawBackgroundUnder(ABitmap, UpdRect);
   if (drawGadgets) DrawGadgets(ABitmap, ABitmapScanline, UpdRect);
+  if (keep > 0 && fUnderlay.Holds(key)) fUnderlay.SetDrawnOver(DrawnOverLayersFrom(fUnderlay.Layers(), ABitmap));
 }
 
 void TQuorvexView::ApplySoftCrop(TQVBitmap* ABitmap) {

@@ -64,7 +64,7 @@ void TQuorvexView::ApplyScrollPosition(int32_t x, int32_t y, bool axisX, bool ax
   // Scrolling only moves the table windows; conversions are right even before the paint.
   CalcPaintCoords();
   CreateCoordConvLUT();
-  fBackBufferStale = true;
+  MarkBackBufferStale();
   fFullUpdateRequest = true;
   PaintNow();
   ViewChange(0);

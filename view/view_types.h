@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "view/core/layer_types.h"
 
 class TQVBitmap;

@@ -46,7 +46,12 @@ void TQuorvexView::Update() {
     // before the next paint.
     CalcPaintCoords();
     CreateCoordConvLUT();
-    fBackBufferStale = true;
+    // A drag step changes only the layers it drags, at or above what the drag keeps.
+    if (fDragStepFrom >= 0 && fDragStepFrom >= fUnderlay.Layers())
+      fBackBufferStale = true;
+    else
+      MarkBackBufferStale();
+    fDragStepFrom = -1;
     fFullUpdateRequest = true;
     if (HasParentWindow() && Handle() && !fBlockPaint && fUpdateInvalidates) Invalidate();
   } catch (...) {
@@ -56,6 +61,11 @@ void TQuorvexView::Update() {
   }
   if (outerUpdate) fInsideUpdate = false;
   fUpdateReason = qvurDefault;
+}
+
+void TQuorvexView::MarkBackBufferStale() {
+  fBackBufferStale = true;
+  ++fCompositionGeneration;
 }
 
 void TQuorvexView::UpdateNoPaint() {

@@ -83,19 +83,20 @@ void TQuorvexView::CalcEdges(int32_t& edgeX, int32_t& edgeY, bool noVertSB, bool
     default:
       break;
   }
+  // The border is the platform's, as wide on screen as on any screen: in device pixels.
   auto border = [this](TSystemMetric edge, TSystemMetric plain) {
     if (fBorderStyle == bsNone) return 0;
-    return GetSystemMetrics(fCtl3D ? edge : plain);
+    return DeviceLength(GetSystemMetrics(fCtl3D ? edge : plain));
   };
-  edgeX = noVertSB ? border(SM_CXEDGE, SM_CXBORDER) : (Width() - GetClientWidth()) / 2;
-  edgeY = noHorizSB ? border(SM_CYEDGE, SM_CYBORDER) : (Height() - GetClientHeight()) / 2;
+  edgeX = noVertSB ? border(SM_CXEDGE, SM_CXBORDER) : (FullWidth() - GetClientWidth()) / 2;
+  edgeY = noHorizSB ? border(SM_CYEDGE, SM_CYBORDER) : (FullHeight() - GetClientHeight()) / 2;
 }
 
 void TQuorvexView::GetFitValueXY(double& x, double& y) {
   int32_t ex = 0, ey = 0;
   CalcEdges(ex, ey, true, true);
-  x = FitZoom(Width() - 2.0 * ex, MaxLayerWidth());
-  y = FitZoom(Height() - 2.0 * ey, MaxLayerHeight());
+  x = FitZoom(FullWidth() - 2.0 * ex, MaxLayerWidth());
+  y = FitZoom(FullHeight() - 2.0 * ey, MaxLayerHeight());
 }
 
 double TQuorvexView::GetFitValue() {
@@ -105,7 +106,7 @@ double TQuorvexView::GetFitValue() {
 }
 
 double TQuorvexView::GetIdealZoom() {
-  return std::min(FitZoom(Width(), MaxLayerWidth()), FitZoom(Height(), MaxLayerHeight()));
+  return std::min(FitZoom(FullWidth(), MaxLayerWidth()), FitZoom(FullHeight(), MaxLayerHeight()));
 }
 
 double TQuorvexView::GetOptimalZoom(int32_t ibitmapwidth, int32_t ibitmapheight,
@@ -150,7 +151,7 @@ void TQuorvexView::FitToWidth() {
   LockPaint();
   int32_t ex = 0, ey = 0;
   CalcEdges(ex, ey, false, true);
-  SetZoom(FitZoom(Width() - 2.0 * ex, MaxLayerWidth()));
+  SetZoom(FitZoom(FullWidth() - 2.0 * ex, MaxLayerWidth()));
   // A vertical scroll bar may have appeared: fit the client width as it is now.
   SetZoom(FitZoom(GetClientWidth(), MaxLayerWidth()));
   UnLockPaint();
@@ -161,7 +162,7 @@ void TQuorvexView::FitToHeight() {
   LockPaint();
   int32_t ex = 0, ey = 0;
   CalcEdges(ex, ey, true, false);
-  SetZoom(FitZoom(Height() - 2.0 * ey, MaxLayerHeight()));
+  SetZoom(FitZoom(FullHeight() - 2.0 * ey, MaxLayerHeight()));
   SetZoom(FitZoom(GetClientHeight(), MaxLayerHeight()));
   UnLockPaint();
 }

@@ -10,6 +10,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the BMP data at the stream's position into bitmap and fills params.
 // blockDim: bytes of the whole BMP block when known, else 0. preview: parameters only.
 // missingFileHead: the data starts with the info header. alphaChannel receives an 8-bit
@@ -18,3 +20,6 @@
 void BMPReadStream(TStream& stream, TQVBitmap& bitmap, int32_t blockDim, TIOParams& params,
                    TProgressRec& progress, bool preview, bool missingFileHead,
                    std::unique_ptr<TQVMask>& alphaChannel, bool ignoreAlpha);
+
+// What the rest of the system knows of this reader (io/bmp/bmp_entry.cpp).
+const TQVReaderEntry& QVBMPReaderEntry();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "raster/bitmap.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 namespace bmp {
 

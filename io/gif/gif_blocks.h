@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/progress.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TStream;
 

@@ -12,6 +12,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // numi receives the frame count. With Preview only the parameters are filled. The mask
 // (8 bits, 0 where the frame's transparent index is) is created only when some pixel is
 // transparent and IgnoreTransparency is not set.
@@ -38,3 +40,6 @@ void GIFReadFrame(TStream& stream, const TGIFHeader& header, const TGIFDescripto
 // The most palette indices one byte of LZW data can produce (about 1400 for a table built
 // from a clear code to full), used to refuse sizes the data cannot fill.
 inline constexpr int64_t kGIFLZWMaxExpansion = 2048;
+
+// What the rest of the system knows of this reader (io/gif/gif_entry.cpp).
+const TQVReaderEntry& QVGIFReaderEntry();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "raster/stream.h"
 
 namespace {

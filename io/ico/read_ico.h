@@ -11,6 +11,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads image ICO_ImageIndex into Bitmap; AlphaChannel receives the transparency (none when
 // fully opaque or IgnoreAlpha). An index outside the directory returns at once without
 // failing. A native read of a depth without native format, and ValidateLargeIcons on a
@@ -27,3 +29,12 @@ void CURReadStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, bool
 // The number of images in the icon or cursor directory at the stream's position (0 when
 // it is not one); the stream is left where it was.
 int32_t IconFileImageCount(TStream& Stream);
+
+// Whether the stream holds an icon (ICOTryStream) or cursor (CURTryStream) directory whose
+// entries are plausible (position kept).
+bool ICOTryStream(TStream& stream);
+bool CURTryStream(TStream& stream);
+
+// What the rest of the system knows of these readers (io/ico/ico_entry.cpp).
+const TQVReaderEntry& QVIconReaderEntry();
+const TQVReaderEntry& QVCursorReaderEntry();

@@ -4,8 +4,10 @@
 #include <map>
 
 #include "io/buffered_read_stream.h"
-#include "io/exif_read.h"
+#include "io/exif/exif_orientation.h"
+#include "io/exif/exif_read.h"
 #include "io/io_params.h"
+#include "io/jpeg/read_jpeg.h"
 #include "raster/stream.h"
 
 namespace {
@@ -142,11 +144,30 @@ bool QVJpegReadMetaMarkers(j_decompress_ptr cinfo, TIOParams& params) {
     if (!iptc && m->marker == kAPP13) iptc = QVReadIPTCBlock(d, n, params.IPTC_Info);
     if (m->marker != kAPP1) continue;
     if (!exif && StartsWith(d, n, "Exif\0\0", 6)) {
-      exif = QVReadExifBlock(d + 6, n - 6, params);
+      TQVExifThumbnail thumbnail;
+      exif = QVReadExifBlock(d + 6, n - 6, params, &thumbnail);
+      if (exif) QVTakeExifThumbnail(thumbnail, params);
     } else if (!xmp && StartsWith(d, n, kXmpTag, sizeof kXmpTag)) {
       params.XMP_Info.assign(reinterpret_cast<const char*>(d + sizeof kXmpTag), n - sizeof kXmpTag);
       xmp = true;
     }
   }
   return exif;
+}
+
+void QVTakeExifThumbnail(TQVExifThumbnail& thumbnail, TIOParams& params) {
+  std::shared_ptr<TQVBitmap> image = std::move(thumbnail.Bitmap);
+  if (!thumbnail.Jpeg.empty()) {
+    image = std::make_shared<TQVBitmap>();
+    TReadOnlyMemoryStream in(thumbnail.Jpeg.data(), static_cast<int64_t>(thumbnail.Jpeg.size()));
+    TIOParams own;
+    TQVStandaloneProgress progress;
+    ReadJpegStream(in, nullptr, *image, own, progress.rec, false, false, false, false, true, false, -1, false);
+    if (progress.aborting || image->Width() > kExifThumbnailMaxSide || image->Height() > kExifThumbnailMaxSide)
+      return;
+  }
+  if (!image || image->IsEmpty()) return;
+  // The thumbnail is turned upright like its image.
+  if (params.EXIF_Orientation >= 2 && !QVApplyExifOrientation(*image, params.EXIF_Orientation)) return;
+  params.EXIF_Bitmap = std::move(image);
 }

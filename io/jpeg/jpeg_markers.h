@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 class TIOParams;
+struct TQVExifThumbnail;
 class TStream;
 
 // Reads the markers up to the start of scan from the stream's position (restored after)
@@ -32,3 +33,8 @@ bool QVReadIPTCBlock(const uint8_t* data, size_t size, std::vector<std::vector<u
 // Harvests IPTC, EXIF and XMP from the saved markers into params; returns whether an EXIF
 // block was decoded.
 bool QVJpegReadMetaMarkers(j_decompress_ptr cinfo, TIOParams& params);
+
+// The thumbnail of an EXIF block as EXIF_Bitmap: decoded when it is a JPEG stream, turned
+// upright after EXIF_Orientation; nothing when it cannot be read or is larger than a
+// thumbnail.
+void QVTakeExifThumbnail(TQVExifThumbnail& thumbnail, TIOParams& params);

@@ -13,7 +13,7 @@
 
 #include "io/color_lcms.h"
 #include "io/detect.h"
-#include "io/jpeg/exif_orientation.h"
+#include "io/exif/exif_orientation.h"
 #include "io/jpeg/jpeg_error.h"
 #include "io/jpeg/jpeg_markers.h"
 #include "io/jpeg/jpeg_source.h"
@@ -100,12 +100,32 @@ void InvertBytes(uint8_t* data, size_t count) {
   for (size_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(255 - data[i]);
 }
 
+// The rows of a bitmap read: allocated when the size is known, and filled in place (rows of
+// a file-backed bitmap are mapped one at a time).
+class TBitmapRows : public TQVJpegRowTarget {
+ public:
+  explicit TBitmapRows(TQVBitmap& bitmap) : bitmap_(bitmap) {}
+  bool Start(int32_t width, int32_t height, TQVPixelFormat format) override {
+    return bitmap_.Allocate(width, height, format);
+  }
+  int32_t Open(int32_t y, int32_t count, uint8_t** rows) override {
+    if (bitmap_.Location() == qvFile) count = 1;
+    for (int32_t k = 0; k < count; ++k) rows[k] = static_cast<uint8_t*>(bitmap_.Scanline(y + k));
+    return count;
+  }
+  void Commit(int32_t) override {}
+
+ private:
+  TQVBitmap& bitmap_;
+};
+
 class TJpegReader {
  public:
-  TJpegReader(TStream& input, TStream* tables, TQVBitmap& bitmap, TIOParams& params,
-              TProgressRec& progress, bool preview, bool raw, bool readMeta, bool invertCMYK,
-              bool freeICC, bool loadICC, int32_t maxRows, bool native)
-      : in_(input), tables_(tables), bmp_(bitmap), p_(params), progress_(progress),
+  // bitmap: the image to fill, or nullptr when the rows go to target instead.
+  TJpegReader(TStream& input, TStream* tables, TQVBitmap* bitmap, TQVJpegRowTarget& target,
+              TIOParams& params, TProgressRec& progress, bool preview, bool raw, bool readMeta,
+              bool invertCMYK, bool freeICC, bool loadICC, int32_t maxRows, bool native)
+      : in_(input), tables_(tables), bmp_(bitmap), target_(target), p_(params), progress_(progress),
         preview_(preview), raw_(raw), readMeta_(readMeta), invertCMYK_(invertCMYK),
         freeICC_(freeICC), loadICC_(loadICC), maxRows_(maxRows), native_(native) {
     std::memset(&cinfo_, 0, sizeof cinfo_);
@@ -130,13 +150,14 @@ class TJpegReader {
   void ReadMarkers();
   void ChooseColorSpace();
   bool SetUpColorManagement();
-  bool AllocateBitmap();
+  bool StartTarget();
   void ReadRows();
   void Finish();
 
   TStream& in_;
   TStream* tables_;
-  TQVBitmap& bmp_;
+  TQVBitmap* bmp_;
+  TQVJpegRowTarget& target_;
   TIOParams& p_;
   TProgressRec& progress_;
   bool preview_, raw_, readMeta_, invertCMYK_, freeICC_, loadICC_;
@@ -270,7 +291,7 @@ bool TJpegReader::SetUpColorManagement() {
   return cms_ != nullptr;
 }
 
-bool TJpegReader::AllocateBitmap() {
+bool TJpegReader::StartTarget() {
   if (path_ == TPath::Unsupported) {
     progress_.Fail("JPEG: images of " + std::to_string(cinfo_.num_components) +
                    " components in an unknown colour space are not supported");
@@ -285,7 +306,7 @@ bool TJpegReader::AllocateBitmap() {
   if (!QVGuardImageSize(cinfo_.output_width, cinfo_.output_height, QVPixelFormat2BitCount(format_), -1, 0,
                         progress_, "JPEG"))
     return false;
-  if (!bmp_.Allocate(static_cast<int32_t>(cinfo_.output_width), static_cast<int32_t>(cinfo_.output_height),
+  if (!target_.Start(static_cast<int32_t>(cinfo_.output_width), static_cast<int32_t>(cinfo_.output_height),
                      format_)) {
     progress_.Fail("JPEG: cannot allocate a " + std::to_string(cinfo_.output_width) + " x " +
                    std::to_string(cinfo_.output_height) + " bitmap");
@@ -297,43 +318,53 @@ bool TJpegReader::AllocateBitmap() {
 void TJpegReader::ReadRows() {
   const int32_t height = static_cast<int32_t>(cinfo_.output_height);
   const int32_t width = static_cast<int32_t>(cinfo_.output_width);
-  if (maxRows_ < 0) maxRows_ = bmp_.Height();
+  if (maxRows_ < 0) maxRows_ = height;
   progress_.per1 = height > 0 ? 100.0 / height : 0;
   const bool direct = path_ == TPath::Direct;
-  // Rows of a file-backed bitmap are mapped one at a time.
-  const int32_t batch = bmp_.Location() == qvFile ? 1 : kRowBatch;
   const size_t components = static_cast<size_t>(cinfo_.output_components);
   const size_t rowBytes = static_cast<size_t>(width) * components;
   std::vector<uint8_t> buffer;
-  if (!direct) buffer.resize(rowBytes * static_cast<size_t>(batch));
+  if (!direct) buffer.resize(rowBytes * kRowBatch);
   const bool invertInPlace = invertCMYK_ && cinfo_.out_color_space == JCS_CMYK;
-  const TQVDataAccess access = bmp_.Access;
-  bmp_.Access = direct && !invertInPlace && !cms_ ? TQVDataAccess{qvdWrite} : TQVDataAccess{qvdRead, qvdWrite};
+  TQVDataAccess access;
+  if (bmp_ != nullptr) {
+    access = bmp_->Access;
+    bmp_->Access = direct && !invertInPlace && !cms_ ? TQVDataAccess{qvdWrite} : TQVDataAccess{qvdRead, qvdWrite};
+  }
   JSAMPROW rows[kRowBatch];
+  uint8_t* places[kRowBatch];
   while (!progress_.IsAborting() && cinfo_.output_scanline < cinfo_.output_height && rowsRead_ < maxRows_) {
-    const int32_t count = std::min({batch, maxRows_ - rowsRead_, height - static_cast<int32_t>(cinfo_.output_scanline)});
-    for (int32_t i = 0; i < count; ++i)
-      rows[i] = direct ? static_cast<JSAMPROW>(bmp_.Scanline(rowsRead_ + i)) : buffer.data() + rowBytes * i;
+    int32_t count = std::min({kRowBatch, maxRows_ - rowsRead_, height - static_cast<int32_t>(cinfo_.output_scanline)});
+    if (direct) count = target_.Open(rowsRead_, count, places);
+    for (int32_t i = 0; i < count; ++i) rows[i] = direct ? places[i] : buffer.data() + rowBytes * i;
     TRowsCall call{&cinfo_, rows, static_cast<JDIMENSION>(count), 0};
     const bool ok = Guard(CallReadRows, &call);
     const int32_t got = ok ? static_cast<int32_t>(call.got) : 0;
     for (int32_t i = 0; i < got; ++i) {
       if (invertInPlace) InvertBytes(rows[i], rowBytes);
-      if (direct) {
-        if (cms_) cms_->Apply(rows[i], rows[i], width);
-        continue;
+      if (direct && cms_) cms_->Apply(rows[i], rows[i], width);
+    }
+    if (direct) {
+      target_.Commit(got);
+    } else {
+      // Colours converted into the target's rows, as many at a time as it gives.
+      for (int32_t done = 0; done < got;) {
+        const int32_t n = target_.Open(rowsRead_ + done, got - done, places);
+        for (int32_t i = 0; i < n; ++i) {
+          if (cms_)
+            cms_->Apply(rows[done + i], places[i], width);
+          else
+            QVCMYK2RGBRow(reinterpret_cast<const TCMYK*>(rows[done + i]), reinterpret_cast<TRGB*>(places[i]), width);
+        }
+        target_.Commit(n);
+        done += n;
       }
-      auto* out = static_cast<uint8_t*>(bmp_.Scanline(rowsRead_ + i));
-      if (cms_)
-        cms_->Apply(rows[i], out, width);
-      else
-        QVCMYK2RGBRow(reinterpret_cast<const TCMYK*>(rows[i]), reinterpret_cast<TRGB*>(out), width);
     }
     rowsRead_ += got;
     if (progress_.fOnProgress) progress_.Report(static_cast<int32_t>(Trunc(rowsRead_ * progress_.per1)));
     if (!ok || got == 0) break;
   }
-  bmp_.Access = access;
+  if (bmp_ != nullptr) bmp_->Access = access;
   if (rowsRead_ < maxRows_) {
     if (!progress_.IsAborting())
       progress_.Fail("JPEG: " + std::to_string(rowsRead_) + " of " + std::to_string(maxRows_) + " rows read");
@@ -352,8 +383,8 @@ void TJpegReader::Finish() {
       p_.EXIF_InteropIndex.clear();
       p_.EXIF_InteropVersion.clear();
     }
-  } else if (p_.InputICCProfile.IsValid() && !preview_) {
-    bmp_.ColorProfile.Assign(p_.InputICCProfile);
+  } else if (p_.InputICCProfile.IsValid() && !preview_ && bmp_ != nullptr) {
+    bmp_->ColorProfile.Assign(p_.InputICCProfile);
   }
   if (created_ && started_ && !progress_.IsAborting()) {
     TSimpleCall call{&cinfo_};
@@ -372,8 +403,8 @@ void TJpegReader::Finish() {
   }
   p_.JPEG_WarningTot = err_.warningTot;
   p_.JPEG_WarningCode = err_.warningCode;
-  if (adjustOrientation_ && !preview_ && !bmp_.IsEmpty()) {
-    if (!QVApplyExifOrientation(bmp_, p_.EXIF_Orientation))
+  if (adjustOrientation_ && !preview_ && bmp_ != nullptr && !bmp_->IsEmpty()) {
+    if (!QVApplyExifOrientation(*bmp_, p_.EXIF_Orientation))
       progress_.Fail("JPEG: cannot allocate the upright bitmap");
     else
       p_.EXIF_Orientation = 1;
@@ -423,7 +454,7 @@ int32_t TJpegReader::Run() {
     return 0;
   }
   SetUpColorManagement();
-  if (!AllocateBitmap()) {
+  if (!StartTarget()) {
     Finish();
     return 0;
   }
@@ -483,7 +514,15 @@ int32_t ReadJpegStream(TStream& InputStream, TStream* TableStream, TQVBitmap& Bi
     }
     return rows;
   }
-  TJpegReader reader(InputStream, TableStream, Bitmap, IOParams, xProgress, Preview, Raw, ReadMetaTags,
-                     invertCMYK, freeICC, loadicc, MaxRows, NativeFormat);
+  TBitmapRows rows(Bitmap);
+  TJpegReader reader(InputStream, TableStream, &Bitmap, rows, IOParams, xProgress, Preview, Raw,
+                     ReadMetaTags, invertCMYK, freeICC, loadicc, MaxRows, NativeFormat);
+  return reader.Run();
+}
+
+int32_t ReadJpegRows(TStream& InputStream, TStream* TableStream, TQVJpegRowTarget& target,
+                     TIOParams& IOParams, TProgressRec& xProgress, bool Raw) {
+  TJpegReader reader(InputStream, TableStream, nullptr, target, IOParams, xProgress, false, Raw, false,
+                     false, true, false, -1, true);
   return reader.Run();
 }

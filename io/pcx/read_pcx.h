@@ -11,9 +11,14 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the PCX data at the stream's position into Bitmap and fills IOParams. Size: bytes of
 // PCX data from there, header included (the 256-colour palette is its last 768 bytes).
 // Preview: parameters only. Failure sets Progress's abort flag; data that ends early leaves
 // the rows it did not reach black.
 void ReadPcxStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, int32_t Size,
                    TProgressRec& Progress, bool Preview);
+
+// What the rest of the system knows of this reader (io/pcx/pcx_entry.cpp).
+const TQVReaderEntry& QVPCXReaderEntry();

@@ -11,9 +11,17 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the map at the stream's position into Bitmap and fills IOParams (size, depth, the
 // header's comments in PXM_Comments). Every sample is scaled from 0..maximum value to the full
 // range. Preview: parameters only. Failure sets Progress's abort flag; data that ends early
 // leaves the rows it did not reach black (white for P4).
 void PXMReadStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview);
+
+// Whether the stream begins with a portable-map header: the magic P1 to P6, then a positive
+// width and height (comments skipped; position kept).
+bool TryPXM(TStream& stream);
+// What the rest of the system knows of this reader (io/pnm/pxm_entry.cpp).
+const TQVReaderEntry& QVPXMReaderEntry();

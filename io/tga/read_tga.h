@@ -12,6 +12,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the Targa data at the stream's position into Bitmap and fills IOParams. AlphaChannel
 // receives an 8-bit mask when the pixels carry alpha (32 bits, 32-bit colour map entries,
 // grey with alpha, 16 bits with an attribute bit), unless IgnoreAlpha or every alpha value is
@@ -19,3 +21,9 @@
 // leaves the rows it did not reach black and opaque.
 void ReadTGAStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    bool Preview, std::unique_ptr<TQVMask>& AlphaChannel, bool IgnoreAlpha);
+
+// Whether the stream holds a plausible Targa header: image type 1, 2, 3, 9, 10 or 11, pixel
+// depth 1, 4, 8, 16, 24 or 32, colour-map type 0 or 1, width and height not 0 (position kept).
+bool TryTGA(TStream& stream);
+// What the rest of the system knows of this reader (io/tga/tga_entry.cpp).
+const TQVReaderEntry& QVTGAReaderEntry();

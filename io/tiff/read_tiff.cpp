@@ -1,17 +1,19 @@
 // The TIFF read from header to bitmap: the chosen directory (page, sub-directory), its
 // fields and metadata, the checks that come before any allocation, the bitmap and its mask,
-// the pixels, and the upright, profiled result. The EXIF mode stops after the EXIF group
-// and the thumbnail.
+// the pixels, and the upright, profiled result. The EXIF mode hands the block to the EXIF
+// decoder.
 #include "io/tiff/read_tiff.h"
 
 #include <algorithm>
 
 #include "io/color_lcms.h"
-#include "io/jpeg/exif_orientation.h"
+#include "io/exif/exif_orientation.h"
+#include "io/exif/exif_read.h"
+#include "io/ifd/tiff_tags.h"
+#include "io/jpeg/jpeg_markers.h"
 #include "io/reader_guard.h"
 #include "io/tiff/tiff_context.h"
 #include "io/tiff/tiff_row_source.h"
-#include "io/tiff/tiff_tags.h"
 #include "raster/settings.h"
 
 namespace {
@@ -24,6 +26,7 @@ constexpr int32_t kMaxSamples = 64;
 }  // namespace
 
 int32_t TTIFFReaderContext::ReadStream() {
+  if (IsEXIFData) return ReadExifBlock();
   int32_t numi = 0;
   // The header is where the stream stands; offsets count from there or from the start.
   const int64_t start = Stream.Position();
@@ -36,15 +39,15 @@ int32_t TTIFFReaderContext::ReadStream() {
     return 0;
   }
   IFD.Init(Stream, StreamBase, header);
-  const int32_t index = IsEXIFData ? 0 : Params.TIFF_ImageIndex;
+  const int32_t index = Params.TIFF_ImageIndex;
   const bool found = IFD.ReadIFD(index, numi, header.FirstIFD);
-  if (!IsEXIFData && !IsExifThumb) Params.SetImageCount(numi);
+  if (!IsExifThumb) Params.SetImageCount(numi);
   if (!found) {
     Progress.Fail("TIFF: image " + std::to_string(index) + " does not exist (the file holds " +
                   std::to_string(numi) + ")");
     return numi;
   }
-  if (!IsEXIFData && Params.TIFF_SubIndex >= 0) {
+  if (Params.TIFF_SubIndex >= 0) {
     const int64_t sub = IFD.ReadInteger(tifftag::SubIFDs, 0, Params.TIFF_SubIndex);
     int32_t count = 0;
     if (sub != 0 && (sub < 0 || !IFD.ReadIFD(0, count, static_cast<uint64_t>(sub)))) {
@@ -53,14 +56,8 @@ int32_t TTIFFReaderContext::ReadStream() {
       return numi;
     }
   }
-  ReadExifDirectories();
+  if (QVReadExifDirectories(Directories, false)) Params.EXIF_HasEXIFData = true;
   ReadFields();
-  if (IsEXIFData) {
-    Params.EXIF_HasEXIFData = true;
-    ReadExifFields();
-    if (numi > 1) ReadExifThumbnail();
-    return numi;
-  }
   // A single tile asked for is the image.
   if (Params.TIFF_GetTile >= 0 && TileWidth > 0 && TileLength > 0) {
     ImageWidth = TileWidth;
@@ -69,7 +66,7 @@ int32_t TTIFFReaderContext::ReadStream() {
   ReadColorMap();
   FillImageParams();
   ReadMetadata();
-  ReadExifFields();
+  QVReadExifFields(Directories, Params);
   ReadResolution();
 
   if ((ImageWidth <= 0 || ImageHeight <= 0) && !IsExifThumb) {
@@ -79,7 +76,7 @@ int32_t TTIFFReaderContext::ReadStream() {
   }
   LZWDecompFunc =
       Params.TIFF_LZWDecompFunc != nullptr ? Params.TIFF_LZWDecompFunc : DefTIFF_LZWDECOMPFUNC;
-  if (Compression == 5 && LZWDecompFunc == nullptr) {
+  if (Compression == tiffcompression::LZW && LZWDecompFunc == nullptr) {
     Progress.Fail("TIFF: no LZW decoder is installed");
     return numi;
   }
@@ -101,8 +98,8 @@ int32_t TTIFFReaderContext::ReadStream() {
     return numi;
   }
   // Bilevel data in an "RGB" directory is black-is-zero.
-  if (BitsPerSample == 1 && SamplesPerPixel == 1 && PhotometricInterpretation == 2)
-    PhotometricInterpretation = 1;
+  if (BitsPerSample == 1 && SamplesPerPixel == 1 && PhotometricInterpretation == tiffphotometric::RGB)
+    PhotometricInterpretation = tiffphotometric::BlackIsZero;
   if (!CheckLayout() || !AllocateImage()) return numi;
   DecodeImage();
   if (!Progress.IsAborting()) Finish();
@@ -115,7 +112,7 @@ void TTIFFReaderContext::DecideAlpha() {
   AlphaWanted =
       !IgnoreAlpha && ((spp == 4 && firstExtra == 2) || (spp >= 4 && ExtraSamplesCount >= 1) ||
                        (spp == 2 && BitsPerSample == 8) || (spp >= 2 && firstExtra == 1) ||
-                       (spp == 4 && PhotometricInterpretation == 2));
+                       (spp == 4 && PhotometricInterpretation == tiffphotometric::RGB));
 }
 
 bool TTIFFReaderContext::CheckLayout() {
@@ -129,30 +126,30 @@ bool TTIFFReaderContext::CheckLayout() {
     return fail(std::to_string(SamplesPerPixel) + " samples per pixel are not supported");
   if (BitsPerSample < 1 || BitsPerSample > 16)
     return fail(std::to_string(BitsPerSample) + " bits per sample are not supported");
-  if (SampleFormat == 3) return fail("floating-point samples are not supported");
-  if (Compression == 7 && BitsPerSample != 8)
+  if (SampleFormat == tiffsampleformat::Float) return fail("floating-point samples are not supported");
+  if (Compression == tiffcompression::JPEG && BitsPerSample != 8)
     return fail("JPEG data of " + std::to_string(BitsPerSample) + " bits");
   const int32_t p = PhotometricInterpretation;
   switch (p) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
+    case tiffphotometric::WhiteIsZero:
+    case tiffphotometric::BlackIsZero:
+    case tiffphotometric::RGB:
+    case tiffphotometric::Palette:
+    case tiffphotometric::TransparencyMask:
       break;
-    case 5:
-      if (SamplesPerPixel < 4 && Compression != 7) return fail("CMYK with fewer than four samples");
+    case tiffphotometric::CMYK:
+      if (SamplesPerPixel < 4 && Compression != tiffcompression::JPEG) return fail("CMYK with fewer than four samples");
       break;
-    case 6:
-      if (Compression != 7) {
+    case tiffphotometric::YCbCr:
+      if (Compression != tiffcompression::JPEG) {
         const int32_t h = YCbCrSubSampling[0], v = YCbCrSubSampling[1];
         if (BitsPerSample != 8 || SamplesPerPixel != 3 || (h != 1 && h != 2 && h != 4) ||
             (v != 1 && v != 2 && v != 4))
           return fail("YCbCr of this layout is not supported");
-        if (PlanarConfiguration == 2) return fail("YCbCr in separate planes is not supported");
+        if (PlanarConfiguration == tiffplanar::Separate) return fail("YCbCr in separate planes is not supported");
       }
       break;
-    case 8:
+    case tiffphotometric::CIELab:
       if (SamplesPerPixel < 3 || (BitsPerSample != 8 && BitsPerSample != 16))
         return fail("CIE L*a*b* of this layout is not supported");
       break;
@@ -165,7 +162,7 @@ bool TTIFFReaderContext::CheckLayout() {
     if (TileWidth <= 0 || TileLength <= 0 || TileWidth > limits.MaxDimension ||
         TileLength > limits.MaxDimension)
       return fail("tiles of " + std::to_string(TileWidth) + " x " + std::to_string(TileLength));
-    if (PlanarConfiguration == 2 && SamplesPerPixel > 1)
+    if (PlanarConfiguration == tiffplanar::Separate && SamplesPerPixel > 1)
       return fail("tiles in separate planes are not supported");
     if (Params.TIFF_GetTile >= 0) {
       const int64_t across = (IFD.ReadInteger(tifftag::ImageWidth, 0) + TileWidth - 1) / TileWidth;
@@ -178,17 +175,17 @@ bool TTIFFReaderContext::CheckLayout() {
   // a codec can make at most this many bytes of one byte of its data.
   int64_t expansion = 0;
   switch (Compression) {
-    case 1:
+    case tiffcompression::None:
       expansion = 1;
       break;
-    case 5:
+    case tiffcompression::LZW:
       expansion = 4096;
       break;
-    case 8:
-    case 32946:
+    case tiffcompression::Deflate:
+    case tiffcompression::AdobeDeflate:
       expansion = 1032;
       break;
-    case 32773:
+    case tiffcompression::PackBits:
       expansion = 128;
       break;
     default:
@@ -203,16 +200,19 @@ bool TTIFFReaderContext::CheckLayout() {
 
 TQVPixelFormat TTIFFReaderContext::ChoosePixelFormat() const {
   const int32_t p = PhotometricInterpretation, spp = SamplesPerPixel, bits = BitsPerSample;
-  const bool palette = p == 3;
+  const bool palette = p == tiffphotometric::Palette;
   if (bits == 1 && spp == 1 && !palette) return qv1g;
   if (!Params.IsNativePixelFormat) return qv24RGB;
-  const bool grey = p == 0 || p == 1 || p == 4 || (p == 2 && spp < 3 && !(bits == 16 && spp == 1));
+  const bool grey = p == tiffphotometric::WhiteIsZero || p == tiffphotometric::BlackIsZero ||
+                    p == tiffphotometric::TransparencyMask ||
+                    (p == tiffphotometric::RGB && spp < 3 && !(bits == 16 && spp == 1));
   if (palette && spp == 1 && bits <= 8) return qv8p;
   if (grey && spp == 1 && bits <= 8) return qv8g;
   if (grey && spp == 1) return qv16g;
-  if (p == 5 && ((bits <= 8 && spp >= 4) || (bits == 16 && spp == 4) || Compression == 7))
+  if (p == tiffphotometric::CMYK &&
+      ((bits <= 8 && spp >= 4) || (bits == 16 && spp == 4) || Compression == tiffcompression::JPEG))
     return qvCMYK;
-  if (p == 2 && bits == 16 && spp == 3) return qv48RGB;
+  if (p == tiffphotometric::RGB && bits == 16 && spp == 3) return qv48RGB;
   return qv24RGB;
 }
 
@@ -283,20 +283,15 @@ void TTIFFReaderContext::Finish() {
   }
 }
 
-void TTIFFReaderContext::ReadExifThumbnail() {
-  auto thumb = std::make_shared<TQVBitmap>();
-  TIOParams params;
-  params.SetImageIndex(1);
-  TQVStandaloneProgress progress;
-  std::unique_ptr<TQVMask> alpha;
-  int32_t count = 0;
-  Stream.SetPosition(StreamBase);
-  TIFFReadStream(*thumb, Stream, count, params, progress.rec, false, alpha, true, true, true, false,
-                 nullptr);
-  if (progress.aborting || thumb->IsEmpty()) return;
-  if (Params.EXIF_Orientation >= 2 && !QVApplyExifOrientation(*thumb, Params.EXIF_Orientation))
-    return;
-  Params.EXIF_Bitmap = std::move(thumb);
+int32_t TTIFFReaderContext::ReadExifBlock() {
+  TQVExifThumbnail thumbnail;
+  const int32_t directories = QVReadExif(Stream, Params, &thumbnail);
+  if (directories < 0) {
+    Progress.Fail("TIFF: the header is not a TIFF header");
+    return 0;
+  }
+  QVTakeExifThumbnail(thumbnail, Params);
+  return directories;
 }
 
 void TIFFReadStream(TQVBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams,

@@ -1,8 +1,8 @@
 // The context fields from the chosen directory, with their defaults, and the colour map.
 #include <algorithm>
 
+#include "io/ifd/tiff_tags.h"
 #include "io/tiff/tiff_context.h"
-#include "io/tiff/tiff_tags.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ void TTIFFReaderContext::ReadFields() {
     RowsPerStrip = ImageHeight;
   TileWidth = IFD.ReadInteger(tifftag::TileWidth, 0);
   TileLength = IFD.ReadInteger(tifftag::TileLength, 0);
-  PhotometricInterpretation = Clamp32(IFD.ReadInteger(tifftag::Photometric, 2));
-  PlanarConfiguration = Clamp32(IFD.ReadInteger(tifftag::PlanarConfiguration, 1));
+  PhotometricInterpretation = Clamp32(IFD.ReadInteger(tifftag::Photometric, tiffphotometric::RGB));
+  PlanarConfiguration = Clamp32(IFD.ReadInteger(tifftag::PlanarConfiguration, tiffplanar::Contiguous));
   Orientation = Clamp32(IFD.ReadInteger(tifftag::Orientation, 1));
-  Compression = Clamp32(IFD.ReadInteger(tifftag::Compression, 1));
-  SampleFormat = Clamp32(IFD.ReadInteger(tifftag::SampleFormat, 1));
-  Predictor = Clamp32(IFD.ReadInteger(tifftag::Predictor, 1));
+  Compression = Clamp32(IFD.ReadInteger(tifftag::Compression, tiffcompression::None));
+  SampleFormat = Clamp32(IFD.ReadInteger(tifftag::SampleFormat, tiffsampleformat::Unsigned));
+  Predictor = Clamp32(IFD.ReadInteger(tifftag::Predictor, tiffpredictor::None));
   T4Options = Clamp32(IFD.ReadInteger(tifftag::T4Options, 0));
   T6Options = Clamp32(IFD.ReadInteger(tifftag::T6Options, 0));
   FillOrder = Clamp32(IFD.ReadInteger(tifftag::FillOrder, 1));
@@ -57,9 +57,10 @@ void TTIFFReaderContext::ReadFields() {
   TransferFunction = IFD.ReadArrayIntegers(tifftag::TransferFunction);
   JPEGTables = IFD.ReadRawData(tifftag::JPEGTables);
   // A one-bit, one-sample "RGB" image of the fax compressions is white-is-zero.
-  if (SamplesPerPixel == 1 && BitsPerSample == 1 && Compression >= 1 && Compression <= 4 &&
-      PhotometricInterpretation == 2)
-    PhotometricInterpretation = 0;
+  if (SamplesPerPixel == 1 && BitsPerSample == 1 && Compression >= tiffcompression::None &&
+      Compression <= tiffcompression::Group4 &&
+      PhotometricInterpretation == tiffphotometric::RGB)
+    PhotometricInterpretation = tiffphotometric::WhiteIsZero;
 }
 
 void TTIFFReaderContext::ReadColorMap() {

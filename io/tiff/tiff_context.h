@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "io/exif/exif_read.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/ifd/tiff_tags.h"
 #include "io/io_params.h"
 #include "io/progress.h"
-#include "io/tiff/tiff_ifd_reader.h"
 #include "io/tiff/tiff_lzw.h"
 #include "raster/bitmap.h"
 
@@ -45,12 +47,12 @@ class TTIFFReaderContext {
   int32_t BitsPerSample = 1;
   int64_t RowsPerStrip = 0;
   int64_t TileWidth = 0, TileLength = 0;
-  int32_t PhotometricInterpretation = 2;
-  int32_t PlanarConfiguration = 1;
+  int32_t PhotometricInterpretation = tiffphotometric::RGB;
+  int32_t PlanarConfiguration = tiffplanar::Contiguous;
   int32_t Orientation = 1;
-  int32_t Compression = 1;
-  int32_t SampleFormat = 1;
-  int32_t Predictor = 1;
+  int32_t Compression = tiffcompression::None;
+  int32_t SampleFormat = tiffsampleformat::Unsigned;
+  int32_t Predictor = tiffpredictor::None;
   int32_t T4Options = 0, T6Options = 0;
   int32_t FillOrder = 1;
   std::string Software;
@@ -71,8 +73,9 @@ class TTIFFReaderContext {
   std::vector<uint8_t> JPEGTables;
   TTIFFLZWDecompFunc LZWDecompFunc = nullptr;
 
-  // The four directory readers.
-  TQVTIFFIFDReader IFD, EXIF, GPS, Interop;
+  // The four directory readers: the image's, and its EXIF, GPS and interoperability ones.
+  TQVExifDirectories Directories;
+  TQVTIFFIFDReader& IFD = Directories.Image;
   int64_t StreamBase = 0;
 
   // --- set up by the read
@@ -87,10 +90,9 @@ class TTIFFReaderContext {
   // Parameters and metadata (tiff_metadata.cpp).
   void FillImageParams();
   void ReadMetadata();
-  void ReadExifDirectories();
-  void ReadExifFields();
   void ReadResolution();
-  void ReadExifThumbnail();
+  // The EXIF mode: the stream is an EXIF block (the EXIF decoder reads it).
+  int32_t ReadExifBlock();
   // Whether the sample layout is one this reader decodes; sets the abort flag with the
   // reason when not (read_tiff.cpp).
   bool CheckLayout();

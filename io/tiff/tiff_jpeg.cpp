@@ -1,112 +1,88 @@
 // JPEG inside TIFF. New-style JPEG (compression 7): every strip or tile is a complete JPEG
-// stream, with the tables of tag 347 as a separate table stream; it is decoded by the JPEG
-// reader into a small bitmap whose rows are handed on as stored samples. Old-style JPEG
+// stream, with the tables of tag 347 as a separate table stream; the JPEG reader decodes it
+// once, its rows going to the row sink as stored samples. Old-style JPEG
 // (compression 6, TIFF 6.0): the JPEG interchange stream the directory points at, joined
 // with the strips' entropy-coded data when it holds only the header, or a stream assembled
 // from the quantisation and Huffman tables the directory lists.
 #include <algorithm>
 #include <cstring>
 
+#include "io/ifd/tiff_tags.h"
 #include "io/jpeg/read_jpeg.h"
 #include "io/tiff/tiff_context.h"
-#include "io/tiff/tiff_row_source.h"
-#include "io/tiff/tiff_tags.h"
+#include "io/tiff/tiff_jpeg.h"
+#include "io/tiff/tiff_row_sink.h"
 #include "raster/stream.h"
 
 namespace {
 
-// The rows of a JPEG strip decoded in place: row r is the target's row Y + r from column X,
-// as long as the strip lies inside the target; rows below it, or a strip that would reach
-// past its right edge, go to a spare row and are marked as missed.
-class TTargetRows : public TQVVirtualBitmapProvider {
+// The rows of one strip or tile as the JPEG reader delivers them, handed to the row sink.
+// A stream whose rows are not the strip's (another width or number of samples) goes through
+// a row of its own, cut or blanked to the strip's row.
+class TSinkRows : public TQVJpegRowTarget {
  public:
-  TTargetRows(TTIFFJpegScratch& scratch, TQVBitmap*& self) : scratch_(scratch), self_(self) {}
-  void* GetRow(int32_t row) override {
-    TQVBitmap& target = *scratch_.Target;
-    const int32_t width = self_->Width();
-    if (int64_t{scratch_.X} + width > target.Width()) missed = true;
-    if (missed || scratch_.Y + row >= target.Height()) {
-      spare_.resize(static_cast<size_t>(self_->RowLen()));
-      return spare_.data();
-    }
-    return static_cast<uint8_t*>(target.Scanline(scratch_.Y + row)) + int64_t{scratch_.X} * 3;
+  TSinkRows(TTIFFRowSink& rows, int32_t pixels, int64_t rowBytes, int32_t x, int32_t y, int32_t needed)
+      : rows_(rows), pixels_(pixels), rowBytes_(rowBytes), x_(x), y_(y), needed_(needed) {}
+
+  bool Start(int32_t width, int32_t, TQVPixelFormat format) override {
+    lineBytes_ = int64_t{width} * (QVPixelFormat2BitCount(format) / 8);
+    same_ = width == pixels_ && lineBytes_ == rowBytes_;
+    if (!same_) line_.resize(static_cast<size_t>(lineBytes_));
+    return true;
   }
-  bool missed = false;
 
- private:
-  TTIFFJpegScratch& scratch_;
-  TQVBitmap*& self_;
-  std::vector<uint8_t> spare_;
-};
-
-class TJpegSource : public TTIFFRowSource {
- public:
-  TJpegSource(const TTIFFCodecSpec& spec, const uint8_t* data, int64_t bytes)
-      : rowBytes_(spec.RowBytes), scratch_(*spec.JPEG) {
-    TReadOnlyMemoryStream in(data, bytes);
-    std::unique_ptr<TReadOnlyMemoryStream> tables;
-    if (spec.JPEGTables != nullptr && !spec.JPEGTables->empty())
-      tables = std::make_unique<TReadOnlyMemoryStream>(
-          spec.JPEGTables->data(), static_cast<int64_t>(spec.JPEGTables->size()));
-    TQVStandaloneProgress progress;
-    if (scratch_.Target != nullptr && scratch_.Inside) {
-      TQVBitmap direct;
-      TQVBitmap* self = &direct;
-      auto* rows = new TTargetRows(scratch_, self);
-      direct.SetVirtualBitmapProvider(rows);
-      ReadJpegStream(in, tables.get(), direct, scratch_.Params, progress.rec, false, spec.JPEGRaw,
-                     false, false, true, false, -1, true);
-      inPlace_ = !progress.aborting && !rows->missed && direct.PixelFormat() == qv24RGB;
-      if (inPlace_) return;
-      progress.aborting = false;
-      progress.error.clear();
-      in.SetPosition(0);
-      if (tables) tables->SetPosition(0);
+  int32_t Open(int32_t y, int32_t count, uint8_t** rows) override {
+    row_ = y;
+    if (y >= needed_) {
+      // Rows past the strip's are decoded and dropped.
+      spare_.resize(static_cast<size_t>(std::max(lineBytes_, rowBytes_)));
+      for (int32_t k = 0; k < count; ++k) rows[k] = spare_.data();
+      opened_ = 0;
+      return count;
     }
-    // Stored samples where the data is RGB; grey and CMYK kept as they are.
-    ReadJpegStream(in, tables.get(), scratch_.Bitmap, scratch_.Params, progress.rec, false,
-                   spec.JPEGRaw, false, false, true, false, -1, true);
-    if (progress.aborting) {
-      Error = "TIFF: a JPEG strip cannot be read" +
-              (progress.error.empty() ? std::string() : " (" + progress.error + ")");
-      rows_ = 0;
+    if (same_) {
+      opened_ = rows_.OpenRows(pixels_, rowBytes_, x_, y_ + y, std::min(count, needed_ - y), rows);
+      return opened_;
+    }
+    rows[0] = line_.data();
+    opened_ = 1;
+    return 1;
+  }
+
+  // The decoder reaches fewer rows a call than it is offered; the rows it did not reach are
+  // offered again by the next call, or blanked once at the end when the stream stops short.
+  void Commit(int32_t decoded) override {
+    const int32_t rows = std::min(decoded, opened_);
+    if (rows <= 0) return;
+    if (same_) {
+      rows_.Commit(rows);
     } else {
-      rows_ = scratch_.Bitmap.Height();
-      bytes_ = std::min<int64_t>(rowBytes_,
-                                 scratch_.Bitmap.Width() * int64_t{scratch_.Bitmap.BitCount() / 8});
+      uint8_t* place = rows_.Open(pixels_, rowBytes_, x_, y_ + row_, 1);
+      const int64_t bytes = std::min(lineBytes_, rowBytes_);
+      std::memcpy(place, line_.data(), static_cast<size_t>(bytes));
+      rows_.Filled(bytes, 0);
+      rows_.Commit();
     }
+    delivered_ = row_ + rows;
   }
-  bool RowsInPlace() const override { return inPlace_; }
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
-    int32_t done = 0;
-    for (; done < count && next_ < rows_; ++done, ++next_) {
-      uint8_t* row = out + done * rowBytes_;
-      std::memcpy(row, scratch_.Bitmap.Scanline(next_), static_cast<size_t>(bytes_));
-      std::memset(row + bytes_, Blank, static_cast<size_t>(rowBytes_ - bytes_));
-    }
-    return done;
-  }
-  // Rows as wide as the strip, one after the other in memory, are handed out where they are.
-  uint8_t* KeptRows(int32_t count, int64_t& stride) override {
-    if (next_ + count > rows_ || bytes_ != rowBytes_ || scratch_.Bitmap.Location() == qvFile ||
-        rows_ < 2)
-      return nullptr;
-    auto* first = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(next_));
-    stride = static_cast<uint8_t*>(scratch_.Bitmap.Scanline(1)) -
-             static_cast<uint8_t*>(scratch_.Bitmap.Scanline(0));
-    if (stride != scratch_.Bitmap.RowLen() ||
-        static_cast<uint8_t*>(scratch_.Bitmap.Scanline(rows_ - 1)) - first !=
-            stride * (rows_ - 1 - next_))
-      return nullptr;
-    next_ += count;
-    return first;
+
+  // Rows of the strip the stream did not reach are blank.
+  void BlankTheRest() {
+    if (delivered_ >= needed_) return;
+    rows_.Open(pixels_, rowBytes_, x_, y_ + delivered_, needed_ - delivered_);
+    rows_.Filled(0, 0);
+    rows_.Commit();
   }
 
  private:
-  int64_t rowBytes_, bytes_ = 0;
-  TTIFFJpegScratch& scratch_;
-  int32_t rows_ = 0, next_ = 0;
-  bool inPlace_ = false;
+  TTIFFRowSink& rows_;
+  int32_t pixels_;
+  int64_t rowBytes_;
+  int32_t x_, y_, needed_;
+  bool same_ = true;
+  int64_t lineBytes_ = 0;
+  std::vector<uint8_t> line_, spare_;
+  int32_t row_ = 0, opened_ = 0, delivered_ = 0;
 };
 
 // JPEG markers written into assembled streams.
@@ -128,13 +104,28 @@ size_t FindMarker(const std::vector<uint8_t>& data, uint8_t m) {
 
 }  // namespace
 
-std::unique_ptr<TTIFFRowSource> TIFFMakeJpegRowSource(const TTIFFCodecSpec& spec,
-                                                      const uint8_t* data, int64_t bytes) {
-  return std::make_unique<TJpegSource>(spec, data, bytes);
+bool TIFFDecodeJpegChunk(TTIFFJpegStrips& strips, const std::vector<uint8_t>& data,
+                         TTIFFRowSink& rows, int32_t pixels, int64_t rowBytes, int32_t x, int32_t y,
+                         int32_t rowsNeeded, std::string& error) {
+  TReadOnlyMemoryStream in(data.data(), static_cast<int64_t>(data.size()));
+  std::unique_ptr<TReadOnlyMemoryStream> tables;
+  if (strips.Tables != nullptr && !strips.Tables->empty())
+    tables = std::make_unique<TReadOnlyMemoryStream>(strips.Tables->data(),
+                                                     static_cast<int64_t>(strips.Tables->size()));
+  TQVStandaloneProgress progress;
+  TSinkRows target(rows, pixels, rowBytes, x, y, rowsNeeded);
+  ReadJpegRows(in, tables.get(), target, strips.Params, progress.rec, strips.Raw);
+  if (progress.aborting) {
+    error = "TIFF: a JPEG strip cannot be read" +
+            (progress.error.empty() ? std::string() : " (" + progress.error + ")");
+    return false;
+  }
+  target.BlankTheRest();
+  return true;
 }
 
 bool TTIFFReaderContext::IsOldJpeg() const {
-  return Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7);
+  return Compression == tiffcompression::OldJPEG || (JPEGInterchangeFormat != 0 && Compression != tiffcompression::LZW && Compression != tiffcompression::JPEG);
 }
 
 std::vector<uint8_t> TTIFFReaderContext::StartOfScan() const {
@@ -156,8 +147,8 @@ std::vector<uint8_t> TTIFFReaderContext::StartOfScan() const {
 
 int32_t TTIFFReaderContext::StripMCUs(const std::vector<uint8_t>& header) const {
   // The largest sampling factors: from the header's frame, else from the subsampling tag.
-  int32_t h = SamplesPerPixel == 3 && PhotometricInterpretation == 6 ? YCbCrSubSampling[0] : 1;
-  int32_t v = SamplesPerPixel == 3 && PhotometricInterpretation == 6 ? YCbCrSubSampling[1] : 1;
+  int32_t h = SamplesPerPixel == 3 && PhotometricInterpretation == tiffphotometric::YCbCr ? YCbCrSubSampling[0] : 1;
+  int32_t v = SamplesPerPixel == 3 && PhotometricInterpretation == tiffphotometric::YCbCr ? YCbCrSubSampling[1] : 1;
   const size_t sof = FindMarker(header, 0xC0);
   if (sof != std::string::npos && sof + 10 <= header.size()) {
     const size_t n = header[sof + 9];
@@ -295,7 +286,7 @@ void TTIFFReaderContext::ReadOldJpeg() {
         PutMarker(jpeg, 0xC4, body);
       }
     }
-    const bool ycbcr = PhotometricInterpretation == 6 && components == 3;
+    const bool ycbcr = PhotometricInterpretation == tiffphotometric::YCbCr && components == 3;
     std::vector<uint8_t> sof{8,
                              static_cast<uint8_t>(ImageHeight >> 8),
                              static_cast<uint8_t>(ImageHeight & 0xFF),

@@ -1,56 +1,45 @@
 // How the stored data covers the image: strips of RowsPerStrip rows, tiles placed left to
 // right and top to bottom (strips taken as tiles when only their table exists), and
 // separate planes, whose strips are split evenly among the samples. Each strip or tile is
-// decoded a batch of rows at a time straight into the bitmap's rows; rows the data does not
-// reach are blank.
+// decoded a batch of rows at a time into the places the row sink gives (tiff_row_sink.h),
+// JPEG ones through the JPEG reader's row target (tiff_jpeg.cpp).
 #include <algorithm>
 
+#include "io/ifd/tiff_tags.h"
 #include "io/tiff/tiff_context.h"
+#include "io/tiff/tiff_jpeg.h"
 #include "io/tiff/tiff_row_sink.h"
 #include "io/tiff/tiff_row_source.h"
-#include "io/tiff/tiff_tags.h"
 #include "raster/stream.h"
 
 namespace {
 
 // Rows decoded per batch: about this many bytes, at least one row.
 constexpr int64_t kBatchBytes = 256 * 1024;
-// The largest strip inflated in one piece (larger ones stream through zlib in batches).
+// The largest strip inflated straight into the batch (larger ones are handed out by their
+// source in batches).
 constexpr int64_t kWholeStripBytes = 8 << 20;
 
 }  // namespace
 
-// The rows of one strip or tile, handed out a batch at a time; rows past its data are blank.
+// The rows of one strip or tile, read a batch at a time into the places the row sink gives.
 struct TTIFFChunkReader {
   std::unique_ptr<TTIFFRowSource> source;
-  std::vector<uint8_t> compressed, batch;
+  std::vector<uint8_t> compressed;
   int64_t rowBytes = 0;
   uint8_t blank = 0;
   bool ended = false;
 
-  // The next count rows (count at most the batch size given to Start), each stride bytes
-  // after the one before, or nullptr when the data is bad (error then says why).
-  uint8_t* Next(int32_t count, std::string& error, int64_t& stride) {
-    stride = rowBytes;
-    if (source && !ended) {
-      if (uint8_t* kept = source->KeptRows(count, stride)) return kept;
-      stride = rowBytes;
-    }
-    return ReadInto(batch.data(), count, error) ? batch.data() : nullptr;
-  }
-
-  // Decodes the next count rows into out, rows past the data blank; false when the data is
-  // bad (error then says why).
-  bool ReadInto(uint8_t* out, int32_t count, std::string& error) {
-    const int32_t got = ended || !source ? 0 : source->ReadRows(out, count);
+  // Decodes the next count rows into out, rowBytes apart, and tells the sink how much data
+  // they hold (plane: which plane's rows); false when the data is bad (error then says why).
+  bool ReadInto(uint8_t* out, int32_t count, TTIFFRowSink& sink, int32_t plane, std::string& error) {
+    const int64_t bytes = ended || !source ? 0 : source->ReadRows(out, count);
     if (source && source->Failed()) {
       error = source->Error;
       return false;
     }
-    if (got < count) {
-      ended = true;
-      std::fill(out + got * rowBytes, out + count * rowBytes, blank);
-    }
+    if (bytes < count * rowBytes) ended = true;
+    sink.Filled(bytes, blank, plane);
     return true;
   }
 };
@@ -59,6 +48,7 @@ struct TTIFFChunkReader {
 struct TTIFFRowLayout {
   TTIFFReaderContext& c;
   TTIFFCodecSpec codec;
+  TTIFFJpegStrips jpeg;
   TTIFFSinkSpec sink;
   int32_t width = 0, height = 0;  // of the image
   int32_t unitRows = 1;           // image rows per stored row (YCbCr blocks: SubV)
@@ -72,16 +62,16 @@ struct TTIFFRowLayout {
       const int64_t blocks = (pixels + sink.SubH - 1) / sink.SubH;
       return blocks * (int64_t{sink.SubH} * sink.SubV + 2);
     }
-    if (c.Compression == 7) return int64_t{pixels} * JpegSamples();
+    if (c.Compression == tiffcompression::JPEG) return int64_t{pixels} * JpegSamples();
     return (int64_t{pixels} * samples * c.BitsPerSample + 7) / 8;
   }
   // Samples per pixel of what the JPEG decoder hands back.
   int32_t JpegSamples() const {
     switch (c.PhotometricInterpretation) {
-      case 0:
-      case 1:
+      case tiffphotometric::WhiteIsZero:
+      case tiffphotometric::BlackIsZero:
         return 1;
-      case 5:
+      case tiffphotometric::CMYK:
         return 4;
       default:
         return 3;
@@ -100,8 +90,8 @@ struct TTIFFRowLayout {
     if (index < counts.size() && counts[index] > 0) {
       size = counts[index];
       // Uncompressed rows are read in full whatever the count says.
-      if (c.Compression == 1) size = std::max(size, neededBytes);
-    } else if (c.Compression == 1) {
+      if (c.Compression == tiffcompression::None) size = std::max(size, neededBytes);
+    } else if (c.Compression == tiffcompression::None) {
       size = neededBytes;
     } else {
       // Unknown size: the rest of the stream, as far as any codec could use it.
@@ -111,26 +101,34 @@ struct TTIFFRowLayout {
     return true;
   }
 
-  // Starts reading entry index (a strip or tile of storedRows rows of pixels pixels) in
-  // batches of up to batchRows rows.
-  void Open(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
+  // Starts reading entry index (a strip or tile of storedRows rows of pixels pixels); true
+  // when its data was found.
+  bool Open(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
             const std::vector<int64_t>& counts, size_t index, int32_t pixels, int32_t storedRows,
-            int32_t samples, int32_t batchRows) {
+            int32_t samples) {
     r.rowBytes = RowBytes(pixels, samples);
     r.ended = false;
     codec.RowBytes = r.rowBytes;
     codec.Width = pixels;
+    codec.StoredRows = storedRows;
     int64_t position = 0, bytes = 0;
     r.source.reset();
-    if (Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes))
-      r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, pixels, r.compressed);
-    r.blank = r.source ? r.source->Blank : (c.Compression >= 2 && c.Compression <= 4 ? 0xFF : 0);
-    r.batch.resize(static_cast<size_t>(r.rowBytes * batchRows));
+    const bool found = Locate(offsets, counts, index, r.rowBytes * storedRows, position, bytes);
+    if (found && !Jpeg()) r.source = TIFFMakeRowSource(codec, c.Stream, position, bytes, pixels, r.compressed);
+    if (found && Jpeg()) TIFFReadChunk(c.Stream, position, bytes, r.compressed);
+    r.blank = r.source ? r.source->Blank : (Fax() ? 0xFF : 0);
+    return found;
+  }
+
+  bool Jpeg() const { return c.Compression == tiffcompression::JPEG; }
+  bool Fax() const {
+    return c.Compression >= tiffcompression::CCITT1D && c.Compression <= tiffcompression::Group4;
   }
 
   int32_t BatchRows(int64_t rowBytes, int32_t rows) const {
     // Deflate strips of moderate size are inflated whole, straight into the batch.
-    const bool deflate = c.Compression == 8 || c.Compression == 32946;
+    const bool deflate =
+        c.Compression == tiffcompression::Deflate || c.Compression == tiffcompression::AdobeDeflate;
     if (deflate && rowBytes * rows <= kWholeStripBytes) return std::max(rows, 1);
     return static_cast<int32_t>(
         std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
@@ -141,68 +139,43 @@ struct TTIFFRowLayout {
       c.Progress.Report(static_cast<int32_t>(Trunc(rowsDone * c.Progress.per1)));
   }
 
-  // Rows of the codecs that decode a row at a time may go straight into the bitmap.
-  bool RowByRowCodec() const {
-    return unitRows == 1 && (c.Compression == 1 || c.Compression == 5 || c.Compression == 32773);
+  // Codecs that decode a row at a time hand each row straight to the bitmap when the sink
+  // takes them, to be finished there while it is in the cache.
+  bool RowByRow(const TTIFFRowSink& rows) const {
+    return rows.TakesDirectRows() && unitRows == 1 &&
+           (c.Compression == tiffcompression::None || c.Compression == tiffcompression::LZW ||
+            c.Compression == tiffcompression::PackBits);
   }
 
-  // Decodes the rows of a strip or tile whose first pixel is (x, y) into the bitmap's rows
-  // and finishes them there, while each is still in the cache. Rows that do not fit go
-  // through the sink.
-  bool DecodeDirect(TTIFFChunkReader& r, TTIFFRowSink& sinkRows, int32_t pixels, int32_t x,
-                    int32_t y, int32_t rowsNeeded) {
-    std::string error;
-    for (int32_t k = 0; k < rowsNeeded; ++k) {
-      uint8_t* row = sinkRows.DirectRow(pixels, x, y + k);
-      uint8_t* out = row != nullptr ? row : r.batch.data();
-      if (!r.ReadInto(out, 1, error)) {
-        c.Progress.Fail(error);
-        return false;
-      }
-      if (row != nullptr)
-        sinkRows.FinishDirectRow(row, pixels);
-      else
-        sinkRows.PutRow(out, pixels, x, y + k);
-    }
-    return true;
-  }
-
-  // Decodes rowsNeeded stored rows of one strip or tile and hands each to put(row, index);
-  // with direct, rows of image pixel (x, y) onwards may go straight into its bitmap.
-  template <class Put>
-  bool DecodeChunk(TTIFFChunkReader& r, const std::vector<int64_t>& offsets,
+  // Decodes rowsNeeded stored rows of one strip or tile, whose first pixel is image pixel
+  // (x, y), into the sink.
+  bool DecodeChunk(TTIFFChunkReader& r, TTIFFRowSink& rows, const std::vector<int64_t>& offsets,
                    const std::vector<int64_t>& counts, size_t index, int32_t pixels,
-                   int32_t storedRows, int32_t rowsNeeded, Put put,
-                   TTIFFRowSink* direct = nullptr, int32_t x = 0, int32_t y = 0) {
-    const int32_t batchRows = BatchRows(RowBytes(pixels, c.SamplesPerPixel), rowsNeeded);
-    Open(r, offsets, counts, index, pixels, storedRows, c.SamplesPerPixel, batchRows);
-    if (r.source && r.source->RowsInPlace()) return true;
-    if (direct != nullptr && direct->TakesDirectRows() && RowByRowCodec())
-      return DecodeDirect(r, *direct, pixels, x, y, rowsNeeded);
+                   int32_t storedRows, int32_t rowsNeeded, int32_t x, int32_t y) {
+    const bool found = Open(r, offsets, counts, index, pixels, storedRows, c.SamplesPerPixel);
     std::string error;
+    if (Jpeg() && found) {
+      if (TIFFDecodeJpegChunk(jpeg, r.compressed, rows, pixels, r.rowBytes, x, y, rowsNeeded, error))
+        return true;
+      c.Progress.Fail(error);
+      return false;
+    }
+    const int32_t batch =
+        RowByRow(rows) ? 1 : BatchRows(RowBytes(pixels, c.SamplesPerPixel), rowsNeeded);
     for (int32_t done = 0; done < rowsNeeded;) {
-      const int32_t n = std::min(batchRows, rowsNeeded - done);
-      int64_t stride = 0;
-      uint8_t* rows = r.Next(n, error, stride);
-      if (rows == nullptr) {
+      const int32_t n = std::min(batch, rowsNeeded - done);
+      uint8_t* place = rows.Open(pixels, r.rowBytes, x, y + done * unitRows, n);
+      if (!r.ReadInto(place, n, rows, 0, error)) {
         c.Progress.Fail(error);
         return false;
       }
-      for (int32_t k = 0; k < n; ++k) put(rows + k * stride, done + k);
+      rows.Commit();
       done += n;
     }
     return true;
   }
 
-  // One stored row whose first pixel is image pixel (x, y).
-  void Put(TTIFFRowSink& sinkRows, uint8_t* row, int32_t pixels, int32_t x, int32_t y) {
-    if (sink.YCbCr)
-      sinkRows.PutYCbCrRow(row, pixels, x, y);
-    else
-      sinkRows.PutRow(row, pixels, x, y);
-  }
-
-  void Strips(TTIFFRowSink& sinkRows) {
+  void Strips(TTIFFRowSink& rows) {
     const int64_t rps = std::max<int64_t>(c.RowsPerStrip, 1);
     const int64_t stripCount = (height + rps - 1) / rps;
     TTIFFChunkReader reader;
@@ -210,20 +183,14 @@ struct TTIFFRowLayout {
       const int32_t y0 = static_cast<int32_t>(s * rps);
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(rps, height - y0));
       const int32_t stored = (imageRows + unitRows - 1) / unitRows;
-      if (codec.JPEG != nullptr) {
-        codec.JPEG->Y = y0;
-        codec.JPEG->Inside = true;
-      }
-      const bool ok = DecodeChunk(
-          reader, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width, stored, stored,
-          [&](uint8_t* row, int32_t r) { Put(sinkRows, row, width, 0, y0 + r * unitRows); },
-          &sinkRows, 0, y0);
-      if (!ok) return;
+      if (!DecodeChunk(reader, rows, c.StripOffsets, c.StripByteCounts, static_cast<size_t>(s), width,
+                       stored, stored, 0, y0))
+        return;
       Report(y0 + imageRows);
     }
   }
 
-  void Tiles(TTIFFRowSink& sinkRows, const std::vector<int64_t>& offsets,
+  void Tiles(TTIFFRowSink& rows, const std::vector<int64_t>& offsets,
              const std::vector<int64_t>& counts) {
     const int64_t tw = c.TileWidth, tl = c.TileLength;
     const int64_t across = (c.ImageWidth + tw - 1) / tw;
@@ -238,17 +205,8 @@ struct TTIFFRowLayout {
       const int32_t imageRows = static_cast<int32_t>(std::min<int64_t>(tl, height - y));
       const int32_t stored = static_cast<int32_t>((tl + unitRows - 1) / unitRows);
       const int32_t needed = (imageRows + unitRows - 1) / unitRows;
-      if (codec.JPEG != nullptr) {
-        codec.JPEG->X = x;
-        codec.JPEG->Y = y;
-        codec.JPEG->Inside = x + tw <= width;
-      }
-      const bool ok =
-          DecodeChunk(reader, offsets, counts, static_cast<size_t>(t), static_cast<int32_t>(tw),
-                      stored, needed, [&](uint8_t* row, int32_t r) {
-                        Put(sinkRows, row, static_cast<int32_t>(tw), x, y + r * unitRows);
-                      },
-                      &sinkRows, x, y);
+      const bool ok = DecodeChunk(reader, rows, offsets, counts, static_cast<size_t>(t),
+                                  static_cast<int32_t>(tw), stored, needed, x, y);
       if (!ok || only >= 0) return;
       Report(static_cast<int32_t>(std::min<int64_t>(height, (t / across + 1) * tl)));
     }
@@ -256,14 +214,12 @@ struct TTIFFRowLayout {
 
   // Separate planes: strip k of sample p is strip p x (strips / samples) + k. The strips of
   // all planes are read side by side, a batch of rows at a time.
-  void Planes(TTIFFRowSink& sinkRows) {
+  void Planes(TTIFFRowSink& rows) {
     const int64_t rps = std::max<int64_t>(c.RowsPerStrip, 1);
     const int64_t stripCount = (height + rps - 1) / rps;
     const int64_t perPlane = static_cast<int64_t>(c.StripOffsets.size()) / c.SamplesPerPixel;
     const int32_t planes = sink.PlanesUsed;
     std::vector<TTIFFChunkReader> readers(static_cast<size_t>(planes));
-    std::vector<uint8_t*> planeRows(static_cast<size_t>(planes)), at(static_cast<size_t>(planes));
-    std::vector<int64_t> strides(static_cast<size_t>(planes));
     const int64_t rowBytes = RowBytes(width, 1);
     std::string error;
     for (int64_t s = 0; s < stripCount && !c.Progress.IsAborting(); ++s) {
@@ -273,22 +229,18 @@ struct TTIFFRowLayout {
       for (int32_t p = 0; p < planes; ++p) {
         const size_t index = s < perPlane ? static_cast<size_t>(p * perPlane + s) : SIZE_MAX;
         Open(readers[static_cast<size_t>(p)], c.StripOffsets, c.StripByteCounts, index, width,
-             imageRows, 1, batchRows);
+             imageRows, 1);
       }
       for (int32_t done = 0; done < imageRows;) {
         const int32_t n = std::min(batchRows, imageRows - done);
         for (int32_t p = 0; p < planes; ++p) {
-          planeRows[static_cast<size_t>(p)] =
-              readers[static_cast<size_t>(p)].Next(n, error, strides[static_cast<size_t>(p)]);
-          if (planeRows[static_cast<size_t>(p)] == nullptr) {
+          uint8_t* place = rows.Open(width, rowBytes, 0, y0 + done, n, p);
+          if (!readers[static_cast<size_t>(p)].ReadInto(place, n, rows, p, error)) {
             c.Progress.Fail(error);
             return;
           }
         }
-        for (int32_t k = 0; k < n; ++k) {
-          for (size_t p = 0; p < at.size(); ++p) at[p] = planeRows[p] + k * strides[p];
-          sinkRows.PutPlanes(at.data(), width, 0, y0 + done + k);
-        }
+        rows.Commit();
         done += n;
       }
       Report(y0 + imageRows);
@@ -301,28 +253,28 @@ namespace {
 // The colour model of the samples as the conversion sees them.
 TTIFFColour ColourOf(const TTIFFReaderContext& c) {
   const int32_t p = c.PhotometricInterpretation, spp = c.SamplesPerPixel, bits = c.BitsPerSample;
-  if (c.Compression == 7) {
+  if (c.Compression == tiffcompression::JPEG) {
     switch (p) {
-      case 0:
-      case 1:
+      case tiffphotometric::WhiteIsZero:
+      case tiffphotometric::BlackIsZero:
         return TTIFFColour::Grey;
-      case 2:
+      case tiffphotometric::RGB:
         return TTIFFColour::RGB;
-      case 5:
+      case tiffphotometric::CMYK:
         return TTIFFColour::CMYK;
       default:
         return TTIFFColour::BGR;
     }
   }
   switch (p) {
-    case 2:
+    case tiffphotometric::RGB:
       if (spp >= 3) return TTIFFColour::RGB;
       return bits == 16 && spp == 1 ? TTIFFColour::RGB555 : TTIFFColour::Grey;
-    case 3:
+    case tiffphotometric::Palette:
       return TTIFFColour::Palette;
-    case 5:
+    case tiffphotometric::CMYK:
       return TTIFFColour::CMYK;
-    case 8:
+    case tiffphotometric::CIELab:
       return TTIFFColour::Lab;
     default:
       return TTIFFColour::Grey;
@@ -365,40 +317,34 @@ void TTIFFReaderContext::DecodeImage() {
   codec.T6Options = T6Options;
   codec.BitsPerSample = BitsPerSample;
   codec.LZW = LZWDecompFunc;
-  codec.JPEGTables = &JPEGTables;
-  codec.JPEGRaw = PhotometricInterpretation == 2;
-  TTIFFJpegScratch jpegScratch;
-  codec.JPEG = &jpegScratch;
-  // Colours the JPEG decoder already gives as blue, green, red go straight into the rows.
-  if (Compression == 7 && ColourOf(*this) == TTIFFColour::BGR && PixelFormat == qv24RGB &&
-      !AlphaWanted && Bitmap.Location() != qvFile)
-    jpegScratch.Target = &Bitmap;
-  codec.Photometric = PhotometricInterpretation;
+  layout.jpeg.Tables = &JPEGTables;
+  // RGB data keeps its stored samples; the decoder's own colours are blue, green, red.
+  layout.jpeg.Raw = PhotometricInterpretation == tiffphotometric::RGB;
 
-  const bool jpeg = Compression == 7;
-  const bool fax = Compression >= 2 && Compression <= 4;
+  const bool jpeg = Compression == tiffcompression::JPEG;
+  const bool fax = Compression >= tiffcompression::CCITT1D && Compression <= tiffcompression::Group4;
   TTIFFSinkSpec& sink = layout.sink;
   TTIFFConvert& convert = sink.Convert;
   convert.Colour = ColourOf(*this);
   sink.BitsPerSample = jpeg ? 8 : BitsPerSample;
   sink.Samples = jpeg ? layout.JpegSamples() : SamplesPerPixel;
   sink.BigEndian = !IFD.LittleEndian;
-  sink.Predictor = Predictor == 2 &&
-                   (Compression == 5 || Compression == 8 || Compression == 32946) &&
+  sink.Predictor = Predictor == tiffpredictor::Horizontal &&
+                   (Compression == tiffcompression::LZW || Compression == tiffcompression::Deflate || Compression == tiffcompression::AdobeDeflate) &&
                    (BitsPerSample == 8 || BitsPerSample == 16);
   sink.Packed1 = PixelFormat == qv1g;
   // Fax rows come with a set bit for white; other rows hold the samples, where a set bit is
   // white unless white is zero.
-  sink.InvertBits = (PhotometricInterpretation == 0) != fax;
-  sink.YCbCr = PhotometricInterpretation == 6 && !jpeg;
+  sink.InvertBits = (PhotometricInterpretation == tiffphotometric::WhiteIsZero) != fax;
+  sink.YCbCr = PhotometricInterpretation == tiffphotometric::YCbCr && !jpeg;
   sink.SubH = YCbCrSubSampling[0];
   sink.SubV = YCbCrSubSampling[1];
   layout.unitRows = sink.YCbCr ? sink.SubV : 1;
   convert.Samples = sink.Samples;
   convert.Wide = sink.BitsPerSample > 8;
   convert.Format = PixelFormat;
-  convert.Invert = PhotometricInterpretation == 0;
-  convert.Signed = SampleFormat == 2;
+  convert.Invert = PhotometricInterpretation == tiffphotometric::WhiteIsZero;
+  convert.Signed = SampleFormat == tiffsampleformat::Signed;
   convert.Shift16 = Software.rfind("Look@Molli v1.1", 0) == 0 ? 4 : 8;
   AlphaAndPlanes(convert.Colour, sink.Samples, AlphaWanted && AlphaChannel != nullptr,
                  convert.AlphaIndex, sink.PlanesUsed);
@@ -409,10 +355,10 @@ void TTIFFReaderContext::DecodeImage() {
   convert.ColorMap = ColorMap.empty() ? nullptr : ColorMap.data();
   convert.ColorMapCount = static_cast<int32_t>(ColorMap.size());
 
+  sink.Planar = PlanarConfiguration == tiffplanar::Separate && SamplesPerPixel > 1 && !jpeg;
   TTIFFRowSink rows(sink, Bitmap, AlphaWanted ? AlphaChannel.get() : nullptr, layout.width,
                     layout.height);
-  const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1 && !jpeg;
-  const int64_t planes = planar ? SamplesPerPixel : 1;
+  const int64_t planes = sink.Planar ? SamplesPerPixel : 1;
   if (TileWidth > 0 && TileLength > 0) {
     const int64_t across = (IFD.ReadInteger(tifftag::ImageWidth, 0) + TileWidth - 1) / TileWidth;
     const int64_t down = (IFD.ReadInteger(tifftag::ImageLength, 0) + TileLength - 1) / TileLength;
@@ -445,7 +391,7 @@ void TTIFFReaderContext::DecodeImage() {
     Progress.Fail("TIFF: the image has no strips");
     return;
   }
-  if (planar)
+  if (sink.Planar)
     layout.Planes(rows);
   else
     layout.Strips(rows);

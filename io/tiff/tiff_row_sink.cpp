@@ -16,18 +16,90 @@ TTIFFRowSink::TTIFFRowSink(const TTIFFSinkSpec& spec, TQVBitmap& bitmap, TQVMask
     if (spec.Convert.Colour == TTIFFColour::Palette)
       for (int i = 0; i < 128; ++i) levels_[i] = static_cast<uint8_t>(i);
   }
-  planeScratch_.resize(static_cast<size_t>(std::max(spec.PlanesUsed, 1)));
+  const size_t planes = static_cast<size_t>(std::max(spec.PlanesUsed, 1));
+  places_.resize(planes);
+  scratch_.resize(planes);
+  planeSamples_.resize(planes);
   const TTIFFConvert& c = spec.Convert;
   const bool plainSamples = spec.BitsPerSample == 8 && !spec.Packed1 && !spec.YCbCr && !c.Wide &&
                             !c.Signed && !c.Invert && c.AlphaIndex < 0;
-  direct_ = plainSamples &&
-            ((c.Colour == TTIFFColour::RGB && c.Samples == 3 && c.Format == qv24RGB) ||
-             (c.Colour == TTIFFColour::Grey && c.Samples == 1 && c.Format == qv8g));
+  const bool colour = (c.Colour == TTIFFColour::RGB || c.Colour == TTIFFColour::BGR) &&
+                      c.Samples == 3 && c.Format == qv24RGB;
+  const bool grey = c.Colour == TTIFFColour::Grey && c.Samples == 1 && c.Format == qv8g;
+  direct_ = plainSamples && (colour || grey);
 }
 
-uint8_t* TTIFFRowSink::DirectRow(int32_t pixels, int32_t x, int32_t y) {
-  if (!direct_ || x < 0 || y < 0 || y >= height_ || pixels > width_ - x) return nullptr;
+bool TTIFFRowSink::Fits(int32_t pixels, int32_t x, int32_t y) const {
+  return direct_ && x >= 0 && y >= 0 && y < height_ && pixels <= width_ - x;
+}
+
+uint8_t* TTIFFRowSink::BitmapRow(int32_t x, int32_t y) {
   return static_cast<uint8_t*>(bitmap_.Scanline(y)) + int64_t{x} * bytesPerPixel_;
+}
+
+uint8_t* TTIFFRowSink::Scratch(int32_t plane, int64_t bytes) {
+  std::vector<uint8_t>& s = scratch_[static_cast<size_t>(plane)];
+  if (static_cast<int64_t>(s.size()) < bytes) s.resize(static_cast<size_t>(bytes));
+  return s.data();
+}
+
+uint8_t* TTIFFRowSink::Open(int32_t pixels, int64_t rowBytes, int32_t x, int32_t y, int32_t count,
+                            int32_t plane) {
+  open_ = {pixels, x, y, count, rowBytes, count == 1 && plane == 0 && Fits(pixels, x, y)};
+  uint8_t* first = open_.direct ? BitmapRow(x, y) : Scratch(plane, rowBytes * count);
+  std::vector<uint8_t*>& places = places_[static_cast<size_t>(plane)];
+  places.resize(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) places[static_cast<size_t>(k)] = first + k * rowBytes;
+  return first;
+}
+
+int32_t TTIFFRowSink::OpenRows(int32_t pixels, int64_t rowBytes, int32_t x, int32_t y,
+                               int32_t count, uint8_t** rows) {
+  const bool direct = Fits(pixels, x, y);
+  // The rows of a file-backed bitmap are mapped one at a time.
+  if (direct) count = bitmap_.Location() == qvFile ? 1 : std::min(count, height_ - y);
+  uint8_t* scratch = direct ? nullptr : Scratch(0, rowBytes * count);
+  open_ = {pixels, x, y, count, rowBytes, direct};
+  std::vector<uint8_t*>& places = places_[0];
+  places.resize(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    rows[k] = direct ? BitmapRow(x, y + k) : scratch + k * rowBytes;
+    places[static_cast<size_t>(k)] = rows[k];
+  }
+  return count;
+}
+
+void TTIFFRowSink::Filled(int64_t bytes, uint8_t blank, int32_t plane) {
+  const int64_t rowBytes = open_.rowBytes;
+  const std::vector<uint8_t*>& places = places_[static_cast<size_t>(plane)];
+  for (int32_t k = 0; k < open_.count; ++k) {
+    const int64_t from = std::max<int64_t>(bytes - k * rowBytes, 0);
+    if (from < rowBytes)
+      std::memset(places[static_cast<size_t>(k)] + from, blank, static_cast<size_t>(rowBytes - from));
+  }
+}
+
+void TTIFFRowSink::Commit() {
+  const TOpened o = open_;
+  const int32_t unitRows = spec_.YCbCr ? spec_.SubV : 1;
+  for (int32_t k = 0; k < o.count; ++k) {
+    const int32_t y = o.y + k * unitRows;
+    uint8_t* row = places_[0][static_cast<size_t>(k)];
+    if (o.direct)
+      FinishDirectRow(row, o.pixels);
+    else if (spec_.YCbCr)
+      PutYCbCrRow(row, o.pixels, o.x, y);
+    else if (spec_.Planar)
+      PutPlanes(k, o.pixels, o.x, y);
+    else
+      PutRow(row, o.pixels, o.x, y);
+  }
+  open_.count = 0;
+}
+
+void TTIFFRowSink::Commit(int32_t rows) {
+  open_.count = std::clamp(rows, 0, open_.count);
+  Commit();
 }
 
 void TTIFFRowSink::FinishDirectRow(uint8_t* row, int32_t pixels) {
@@ -64,9 +136,8 @@ const uint8_t* TTIFFRowSink::WholeSamples(uint8_t* row, int32_t pixels, int32_t 
 }
 
 void TTIFFRowSink::Emit(const uint8_t* samples, int32_t pixels, int32_t x, int32_t y) {
-  auto* dst = static_cast<uint8_t*>(bitmap_.Scanline(y)) + int64_t{x} * bytesPerPixel_;
   uint8_t* alpha = alpha_ != nullptr ? alpha_->GetScanLine(y) + x : nullptr;
-  TIFFConvertRow(spec_.Convert, samples, pixels, dst, alpha);
+  TIFFConvertRow(spec_.Convert, samples, pixels, BitmapRow(x, y), alpha);
 }
 
 void TTIFFRowSink::PutRow(uint8_t* row, int32_t pixels, int32_t x, int32_t y) {
@@ -76,18 +147,18 @@ void TTIFFRowSink::PutRow(uint8_t* row, int32_t pixels, int32_t x, int32_t y) {
     TIFFCopyBits(row, count, static_cast<uint8_t*>(bitmap_.Scanline(y)), x, spec_.InvertBits);
     return;
   }
-  Emit(WholeSamples(row, pixels, spec_.Samples, scratch_), count, x, y);
+  Emit(WholeSamples(row, pixels, spec_.Samples, samples_), count, x, y);
 }
 
-void TTIFFRowSink::PutPlanes(uint8_t* const* planes, int32_t pixels, int32_t x, int32_t y) {
+void TTIFFRowSink::PutPlanes(int32_t k, int32_t pixels, int32_t x, int32_t y) {
   if (y < 0 || y >= height_ || x >= width_) return;
   const int32_t count = std::min(pixels, width_ - x);
   const int32_t samples = spec_.Samples;
   const size_t sampleBytes = spec_.BitsPerSample > 8 ? 2 : 1;
   assembled_.assign(static_cast<size_t>(pixels) * samples * sampleBytes, 0);
   for (int32_t p = 0; p < spec_.PlanesUsed && p < samples; ++p) {
-    const uint8_t* plane =
-        WholeSamples(planes[p], pixels, 1, planeScratch_[static_cast<size_t>(p)]);
+    const uint8_t* plane = WholeSamples(places_[static_cast<size_t>(p)][static_cast<size_t>(k)],
+                                        pixels, 1, planeSamples_[static_cast<size_t>(p)]);
     if (sampleBytes == 1) {
       for (int32_t i = 0; i < pixels; ++i)
         assembled_[static_cast<size_t>(i) * samples + p] = plane[i];
@@ -110,6 +181,5 @@ void TTIFFRowSink::PutYCbCrRow(const uint8_t* blocks, int32_t pixels, int32_t x,
   TIFFConvertYCbCr(blocks, pixels, spec_.SubH, spec_.SubV, rowStarts, rows);
   // One bitmap row at a time: rows of a file-backed bitmap are mapped one by one.
   for (int32_t i = 0; i < rows; ++i)
-    std::memcpy(static_cast<uint8_t*>(bitmap_.Scanline(y + i)) + int64_t{x} * 3, rowStarts[i],
-                static_cast<size_t>(count) * 3);
+    std::memcpy(BitmapRow(x, y + i), rowStarts[i], static_cast<size_t>(count) * 3);
 }

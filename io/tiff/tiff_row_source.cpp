@@ -1,13 +1,9 @@
 #include "io/tiff/tiff_row_source.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
-#include "io/adler32.h"
-#include "io/reader_guard.h"
+#include "io/ifd/tiff_tags.h"
 #include "io/tiff/tiff_bit_order.h"
 #include "io/tiff/tiff_fax.h"
 #include "io/tiff/tiff_packbits.h"
@@ -24,7 +20,7 @@ class TPlainSource : public TTIFFRowSource {
         left_(bytes),
         rowBytes_(rowBytes),
         reverse_(reverse) {}
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
+  int64_t ReadRows(uint8_t* out, int32_t count) override {
     const int64_t want = std::min<int64_t>(left_, rowBytes_ * count);
     if (want <= 0) return 0;
     stream_.SetPosition(position_);
@@ -32,10 +28,7 @@ class TPlainSource : public TTIFFRowSource {
     position_ += got;
     left_ = got < want ? 0 : left_ - got;
     if (reverse_) TIFFReverseBits(out, static_cast<size_t>(got));
-    // A row the data only begins is completed with the blank byte.
-    const int32_t rows = static_cast<int32_t>((got + rowBytes_ - 1) / rowBytes_);
-    std::memset(out + got, Blank, static_cast<size_t>(rows * rowBytes_ - got));
-    return rows;
+    return got;
   }
 
  private:
@@ -48,16 +41,14 @@ class TLZWSource : public TTIFFRowSource {
  public:
   TLZWSource(std::unique_ptr<TTIFFLZWStrip> strip, int64_t rowBytes)
       : strip_(std::move(strip)), rowBytes_(rowBytes) {}
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
+  int64_t ReadRows(uint8_t* out, int32_t count) override {
     if (!strip_ || count <= 0) return 0;
     const int64_t got = strip_->Read(out, static_cast<size_t>(rowBytes_ * count));
     if (got < 0) {
       Error = "TIFF: bad LZW code";
       return 0;
     }
-    const int32_t rows = static_cast<int32_t>((got + rowBytes_ - 1) / rowBytes_);
-    std::memset(out + got, Blank, static_cast<size_t>(rows * rowBytes_ - got));
-    return rows;
+    return got;
   }
 
  private:
@@ -69,15 +60,13 @@ class TPackBitsSource : public TTIFFRowSource {
  public:
   TPackBitsSource(const uint8_t* data, size_t size, int64_t rowBytes, int32_t fillOrder)
       : data_(data), size_(size), rowBytes_(rowBytes), fillOrder_(fillOrder) {}
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
-    int32_t rows = 0;
-    for (; rows < count && pos_ < size_; ++rows) {
-      uint8_t* row = out + rows * rowBytes_;
-      const size_t got = TIFFPackBitsDecodeRow(data_, size_, pos_, row,
-                                               static_cast<size_t>(rowBytes_), fillOrder_);
-      std::memset(row + got, Blank, static_cast<size_t>(rowBytes_) - got);
-    }
-    return rows;
+  // A row the data ends in is the last: the data is used up.
+  int64_t ReadRows(uint8_t* out, int32_t count) override {
+    int64_t written = 0;
+    for (int32_t rows = 0; rows < count && pos_ < size_; ++rows)
+      written += static_cast<int64_t>(TIFFPackBitsDecodeRow(data_, size_, pos_, out + rows * rowBytes_,
+                                                            static_cast<size_t>(rowBytes_), fillOrder_));
+    return written;
   }
 
  private:
@@ -85,64 +74,6 @@ class TPackBitsSource : public TTIFFRowSource {
   size_t size_, pos_ = 0;
   int64_t rowBytes_;
   int32_t fillOrder_;
-};
-
-// Deflate: zlib inflates straight into the rows asked for, as far as the strip goes. The
-// check value at the stream's end is summed here over the rows while they are in the cache,
-// faster than zlib would.
-class TDeflateSource : public TTIFFRowSource {
- public:
-  TDeflateSource(const uint8_t* data, size_t size, int64_t rowBytes) : rowBytes_(rowBytes) {
-    std::memset(&z_, 0, sizeof z_);
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
-    ok_ = inflateInit(&z_) == Z_OK;
-    if (!ok_) Error = "TIFF: zlib cannot start";
-    if (ok_) inflateValidate(&z_, 0);
-    verify_ = QVReaderLimits().VerifyChecksums;
-  }
-  ~TDeflateSource() override {
-    if (ok_) inflateEnd(&z_);
-  }
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
-    if (!ok_ || ended_ || count <= 0) return 0;
-    const size_t want = static_cast<size_t>(rowBytes_ * count);
-    size_t done = 0;
-    while (done < want) {
-      z_.next_out = out + done;
-      z_.avail_out = static_cast<uInt>(std::min<size_t>(want - done, UINT_MAX));
-      const uInt before = z_.avail_out;
-      const int rc = inflate(&z_, Z_NO_FLUSH);
-      if (verify_) check_ = QVAdler32(check_, out + done, before - z_.avail_out);
-      done += before - z_.avail_out;
-      if (rc == Z_STREAM_END) {
-        ended_ = true;
-        if (verify_ && QVZlibStoredCheck(z_.next_in - 4) != check_)
-          Error = "TIFF: Deflate data is damaged (incorrect data check)";
-        break;
-      }
-      if (rc == Z_BUF_ERROR || (rc == Z_OK && before == z_.avail_out && z_.avail_in == 0)) {
-        // The data ran out: what came so far is the strip.
-        ended_ = true;
-        break;
-      }
-      if (rc != Z_OK) {
-        Error = std::string("TIFF: Deflate data is damaged (") +
-                (z_.msg != nullptr ? z_.msg : "zlib error") + ")";
-        ended_ = true;
-        break;
-      }
-    }
-    const int32_t rows = static_cast<int32_t>((done + rowBytes_ - 1) / rowBytes_);
-    std::memset(out + done, Blank, static_cast<size_t>(rows * rowBytes_) - done);
-    return rows;
-  }
-
- private:
-  z_stream z_;
-  int64_t rowBytes_;
-  bool ok_ = false, ended_ = false, verify_ = true;
-  uint32_t check_ = 1;
 };
 
 class TFaxSource : public TTIFFRowSource {
@@ -153,8 +84,8 @@ class TFaxSource : public TTIFFRowSource {
     Blank = 0xFF;
   }
   // Codes that go wrong end the strip: the rows decoded so far stay, the rest is blank.
-  int32_t ReadRows(uint8_t* out, int32_t count) override {
-    return fax_.DecodeRows(out, static_cast<ptrdiff_t>(rowBytes_), count);
+  int64_t ReadRows(uint8_t* out, int32_t count) override {
+    return fax_.DecodeRows(out, static_cast<ptrdiff_t>(rowBytes_), count) * rowBytes_;
   }
 
  private:
@@ -162,8 +93,9 @@ class TFaxSource : public TTIFFRowSource {
   int64_t rowBytes_;
 };
 
-// Reads bytes bytes at position into buffer; returns how many the stream gave.
-size_t ReadWhole(TStream& stream, int64_t position, int64_t bytes, std::vector<uint8_t>& buffer) {
+}  // namespace
+
+size_t TIFFReadChunk(TStream& stream, int64_t position, int64_t bytes, std::vector<uint8_t>& buffer) {
   buffer.resize(static_cast<size_t>(std::max<int64_t>(bytes, 0)));
   if (buffer.empty()) return 0;
   stream.SetPosition(position);
@@ -172,20 +104,18 @@ size_t ReadWhole(TStream& stream, int64_t position, int64_t bytes, std::vector<u
   return buffer.size();
 }
 
-}  // namespace
-
 bool TIFFIsKnownCompression(int32_t compression) {
   switch (compression) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 32773:
-    case 32946:
+    case tiffcompression::None:
+    case tiffcompression::CCITT1D:
+    case tiffcompression::Group3:
+    case tiffcompression::Group4:
+    case tiffcompression::LZW:
+    case tiffcompression::OldJPEG:
+    case tiffcompression::JPEG:
+    case tiffcompression::Deflate:
+    case tiffcompression::PackBits:
+    case tiffcompression::AdobeDeflate:
       return true;
     default:
       return false;
@@ -195,15 +125,15 @@ bool TIFFIsKnownCompression(int32_t compression) {
 std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TStream& stream,
                                                   int64_t position, int64_t bytes, int32_t rowWidth,
                                                   std::vector<uint8_t>& compressed) {
-  if (spec.Compression == 1)
+  if (spec.Compression == tiffcompression::None)
     return std::make_unique<TPlainSource>(stream, position, bytes, spec.RowBytes,
                                           spec.FillOrder == 2 && spec.BitsPerSample <= 8);
-  const size_t size = ReadWhole(stream, position, bytes, compressed);
+  const size_t size = TIFFReadChunk(stream, position, bytes, compressed);
   const uint8_t* data = compressed.data();
   switch (spec.Compression) {
-    case 2:
-    case 3:
-    case 4: {
+    case tiffcompression::CCITT1D:
+    case tiffcompression::Group3:
+    case tiffcompression::Group4: {
       TTIFFFaxOptions options;
       options.Compression = spec.Compression;
       options.T4Options = static_cast<uint32_t>(spec.T4Options);
@@ -211,15 +141,13 @@ std::unique_ptr<TTIFFRowSource> TIFFMakeRowSource(const TTIFFCodecSpec& spec, TS
       options.FillOrder = spec.FillOrder;
       return std::make_unique<TFaxSource>(data, size, rowWidth, spec.RowBytes, options);
     }
-    case 5:
+    case tiffcompression::LZW:
       return std::make_unique<TLZWSource>(spec.LZW(data, size, spec.FillOrder), spec.RowBytes);
-    case 8:
-    case 32946:
-      return std::make_unique<TDeflateSource>(data, size, spec.RowBytes);
-    case 32773:
+    case tiffcompression::Deflate:
+    case tiffcompression::AdobeDeflate:
+      return TIFFMakeDeflateRowSource(spec, data, size);
+    case tiffcompression::PackBits:
       return std::make_unique<TPackBitsSource>(data, size, spec.RowBytes, spec.FillOrder);
-    case 7:
-      return TIFFMakeJpegRowSource(spec, data, static_cast<int64_t>(size));
     default:
       return nullptr;
   }

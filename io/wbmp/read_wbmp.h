@@ -10,6 +10,8 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 
+struct TQVReaderEntry;
+
 // Reads the bitmap at the stream's position into Bitmap (qv1g) and fills IOParams. Preview:
 // parameters only. Failure (another type, a size of 0, data that ends before the last row)
 // sets Progress's abort flag.
@@ -20,3 +22,6 @@ void WBMPReadStream(TStream& Stream, TQVBitmap& Bitmap, TIOParams& IOParams, TPr
 // most 4 bytes. complete, when given, is false when the stream ended inside the number or a
 // fourth byte still asked for more.
 uint32_t ParseUINTVar(TStream& Stream, bool* complete = nullptr);
+
+// What the rest of the system knows of this reader (io/wbmp/wbmp_entry.cpp).
+const TQVReaderEntry& QVWBMPReaderEntry();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TPlatformBitmap;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 // A system colour resolved to its RGB value; any other colour keeps its low 24 bits.
 TColor ColorToRGB(TColor color);

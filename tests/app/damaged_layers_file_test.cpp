@@ -17,6 +17,7 @@
 #include "platform/file_dialog.h"
 #include "platform/qt_handle.h"
 #include "raster/bitmap.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -44,10 +45,10 @@ class DamagedLayersFile : public ::testing::Test {
     Form1 = nullptr;
     fs::remove_all(dir_);
   }
-  // The image copied into the folder, with `layers` as its layers file.
+  // An image of our own in the folder, with `layers` as its layers file.
   fs::path Image(const std::string& name, const std::vector<uint8_t>& layers) {
     const fs::path image = dir_ / name;
-    fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
+    qvtest::WritePictureBmp(image.string(), qvtest::TPictureKind::kRgb24);
     std::ofstream(image.string() + ".lyr", std::ios::binary)
         .write(reinterpret_cast<const char*>(layers.data()), static_cast<std::streamsize>(layers.size()));
     return image;

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_handle.h"
 #include "raster/bitmap.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -189,7 +190,7 @@ TEST_F(MainWindowTest, OpenedImageWithoutLayersFileIsShownUnfittedWithTheError) 
   const qvtest::TTempDir temp;
   const fs::path dir = temp.Path();
   const fs::path image = dir / "rgb24.bmp";
-  fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
+  qvtest::WritePictureBmp(image.string(), qvtest::TPictureKind::kRgb24);
   QVSetOpenDialogFunc([image](TQuorvexIO&, const TQVOpenDialogArgs&) { return image.string(); });
   Form1->Show();
   const double zoom = Form1->imgview1->Zoom();
@@ -199,6 +200,7 @@ TEST_F(MainWindowTest, OpenedImageWithoutLayersFileIsShownUnfittedWithTheError) 
   TQVBitmap* shown = Form1->imgview1->QVBitmap();
   EXPECT_EQ(shown->Width(), 127);
   EXPECT_EQ(shown->Height(), 64);
+  EXPECT_EQ(qvtest::PictureDifference(*shown, qvtest::TPictureKind::kRgb24), "");
   // Fit never ran.
   EXPECT_EQ(Form1->imgview1->Zoom(), zoom);
 }

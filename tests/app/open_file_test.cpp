@@ -22,6 +22,7 @@
 #include "platform/qt_handle.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -49,10 +50,11 @@ struct OpenFileTest : ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // A BMP from the suite under a name of the test's choosing.
-  fs::path CopyImage(const std::string& name, const char* suiteFile = "bmp/bmpsuite/g/rgb24.bmp") {
+  // A picture of our own under a name of the test's choosing.
+  fs::path CopyImage(const std::string& name,
+                     qvtest::TPictureKind kind = qvtest::TPictureKind::kRgb24) {
     const fs::path target = dir / fs::u8path(name);
-    fs::copy_file(qvtest::ConformancePath(suiteFile), target, fs::copy_options::overwrite_existing);
+    qvtest::WritePictureBmp(target.string(), kind);
     return target;
   }
 
@@ -119,6 +121,7 @@ TEST_F(OpenFileTest, StartUpWithoutALayersFileShowsTheImageAndReportsTheMissingF
 
   EXPECT_EQ(Form1->imgview1->QVBitmap()->Width(), 127);
   EXPECT_EQ(Form1->imgview1->QVBitmap()->Height(), 64);
+  EXPECT_EQ(qvtest::PictureDifference(*Form1->imgview1->QVBitmap(), qvtest::TPictureKind::kRgb24), "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0],
             "Cannot open file \"" + image.string() + ".lyr\". No such file or directory.");
@@ -173,8 +176,8 @@ TEST_F(OpenFileTest, ALayersFileOpensOnItsOwn) {
 }
 
 TEST_F(OpenFileTest, ADroppedFileOpensAndABadDropLeavesTheWindowWorking) {
-  const fs::path first = CopyImage("first one.bmp", "bmp/bmpsuite/g/pal8.bmp");
-  const fs::path second = CopyImage("second.bmp", "bmp/bmpsuite/g/rgb24.bmp");
+  const fs::path first = CopyImage("first one.bmp", qvtest::TPictureKind::kPalette8);
+  const fs::path second = CopyImage("second.bmp", qvtest::TPictureKind::kRgb24);
   SaveTwoLayers(first);
   Application->CreateForm(Form1);
   Form1->Show();

@@ -14,6 +14,7 @@
 #include "platform/file_dialog.h"
 #include "platform/qt_handle.h"
 #include "raster/bitmap.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -25,7 +26,7 @@ TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) 
   const qvtest::TTempDir temp;
   const fs::path dir = temp.Path();
   const fs::path image = dir / "pal8.bmp";
-  fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/pal8.bmp"), image, fs::copy_options::overwrite_existing);
+  qvtest::WritePictureBmp(image.string(), qvtest::TPictureKind::kPalette8);
 
   std::vector<std::string> boxes;
   TMessageBoxFunction previousBox = SetMessageBoxFunction([&](const std::string& text, const std::string&, uint32_t) {
@@ -59,6 +60,7 @@ TEST(OpenImageDialog, ChosenFileIsLoadedIntoTheViewThenItsLayersFileIsAskedFor) 
   EXPECT_EQ(Form1->imgview1->IO()->Params().FileName, image.string());
   EXPECT_EQ(Form1->imgview1->QVBitmap()->Width(), 127);
   EXPECT_EQ(Form1->imgview1->QVBitmap()->Height(), 64);
+  EXPECT_EQ(qvtest::PictureDifference(*Form1->imgview1->QVBitmap(), qvtest::TPictureKind::kPalette8), "");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Cannot open file \"" + image.string() + ".lyr\". No such file or directory.");
   delete Form1;
@@ -69,7 +71,7 @@ TEST(OpenImageDialog, WithItsLayersFileTheStoredLayersReplaceTheImageAndTheViewI
   const qvtest::TTempDir temp;
   const fs::path dir = temp.Path();
   const fs::path image = dir / "rgb24.bmp";
-  fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image, fs::copy_options::overwrite_existing);
+  qvtest::WritePictureBmp(image.string(), qvtest::TPictureKind::kRgb24);
   {
     // A stack of two small layers saved beside the image.
     TQuorvexVect stored;

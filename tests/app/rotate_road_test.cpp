@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_handle.h"
 #include "tests/app/window_mouse.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "view/quorvex_vect.h"
 
@@ -39,8 +40,7 @@ class RotateRoadTest : public ::testing::Test, protected TWindowMouse {
     // A folder of its own: ctest runs the tests side by side, and other checkouts test too.
     dir = temp.Path();
     image = dir / "rgb24.bmp";
-    fs::copy_file(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"), image,
-                  fs::copy_options::overwrite_existing);
+    qvtest::WritePictureBmp(image.string(), qvtest::TPictureKind::kRgb24);
     {
       TQuorvexVect stored;
       stored.SetLegacyBitmap(false);

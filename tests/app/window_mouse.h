@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/qt_handle.h"
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 class TWindowMouse {
  protected:

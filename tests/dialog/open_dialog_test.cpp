@@ -17,6 +17,7 @@
 #include "dialog/frame_strip.h"
 #include "dialog/interface_words.h"
 #include "dialog/open_dialog.h"
+#include "dialog/open_dialog_texts.h"
 #include "io/quorvex_io.h"
 #include "io/registry.h"
 #include "io/io_params.h"
@@ -26,7 +27,13 @@
 #include "platform/std_controls.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
+#include "tests/app/window_mouse.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/codec_writer.h"
+#include "tests/support/gif_writer.h"
+#include "tests/support/ico_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tiff_writer.h"
 #include "view/quorvex_vect.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +44,8 @@ struct OpenDialogTest : ::testing::Test {
   void SetUp() override {
     temp = std::make_unique<qvtest::TTempDir>();
     dir = temp->Path();
-    rgb24 = Copy("bmp/bmpsuite/g/rgb24.bmp", "rgb24.bmp");
-    pal8 = Copy("bmp/bmpsuite/g/pal8.bmp", "pal8.bmp");
+    rgb24 = qvtest::WritePictureBmp((dir / "rgb24.bmp").string(), qvtest::TPictureKind::kRgb24);
+    pal8 = qvtest::WritePictureBmp((dir / "pal8.bmp").string(), qvtest::TPictureKind::kPalette8);
     savedLocale = QVUserLocale();
     QVSetUserLocale({"en", ",", "\3"});
   }
@@ -48,10 +55,8 @@ struct OpenDialogTest : ::testing::Test {
     QVSetUserLocale(savedLocale);
     temp.reset();
   }
-  std::string Copy(const std::string& conformance, const std::string& name) {
-    const fs::path target = dir / name;
-    fs::copy_file(qvtest::ConformancePath(conformance), target, fs::copy_options::overwrite_existing);
-    return target.string();
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return temp->Write(name, bytes);
   }
   // Runs the dialog with `script` standing in for the user.
   bool Run(TOpenQuorvexDialog& dialog, std::function<void(TQVFileDialog&)> script) {
@@ -119,7 +124,10 @@ TEST_F(OpenDialogTest, SelectedFileIsPreviewedFittedWithItsThreeLines) {
 }
 
 TEST_F(OpenDialogTest, JpegPreviewIsReadReducedAndReloadedLargerForAnExplicitZoom) {
-  const std::string photo = Copy("jpeg/exif-orientation-examples/Landscape_1.jpg", "landscape.jpg");
+  qvtest::TJpegSpec landscape;
+  landscape.width = 1800;
+  landscape.height = 1200;
+  const std::string photo = Write("landscape.jpg", qvtest::EncodeJpeg(landscape));
   {
     // JPEG is a required reader: without it this test fails rather than skips.
     TQuorvexIO probe;
@@ -221,6 +229,44 @@ TEST_F(OpenDialogTest, FullSizePreviewWindow) {
     w.Cancel();
   });
   EXPECT_EQ(seen, std::vector<std::string>{"PreviewForm|" + rgb24});
+}
+
+// A picture larger than the preview window: dragging it with the mouse scrolls it, as the hand
+// cursor of the press promises.
+TEST_F(OpenDialogTest, DraggingInTheFullSizePreviewWindowScrollsThePicture) {
+  struct TDragger : TWindowMouse {
+    using TWindowMouse::mouseTarget;
+    using TWindowMouse::Move;
+    using TWindowMouse::Press;
+    using TWindowMouse::Release;
+  } mouse;
+  const std::string big =
+      qvtest::WritePictureBmp((dir / "big.bmp").string(), qvtest::TPictureKind::kRgb24, 3000, 2400);
+  TOpenQuorvexDialog dialog(nullptr);
+  bool shown = false;
+  SetShowModalFunction([&](TForm& form) {
+    shown = true;
+    auto* view = dynamic_cast<TQuorvexVect*>(form.Controls()[0]);
+    ASSERT_NE(view, nullptr);
+    mouse.mouseTarget = view;
+    view->SetViewXY(0, 0);
+    mouse.Press(Point(100, 100));
+    EXPECT_EQ(view->CurrentCursor(), 1782) << "the hand";
+    mouse.Move(Point(70, 60));
+    mouse.Move(Point(40, 20));
+    EXPECT_EQ(view->ViewX(), 60);
+    EXPECT_EQ(view->ViewY(), 80);
+    mouse.Release(Point(40, 20));
+    EXPECT_NE(view->CurrentCursor(), 1782);
+    EXPECT_EQ(view->ViewX(), 60);
+    QTest::keyClick(TControlHandle::Of(&form)->widget, Qt::Key_Escape);
+  });
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(big);
+    dialog.PreviewButton()->Click();
+    w.Cancel();
+  });
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(OpenDialogTest, FilterIndexFollowsTheInitialNameAndTheDefaultType) {
@@ -454,6 +500,31 @@ TEST_F(OpenDialogTest, MultiFrameFileGoesToTheStripAndThePickedFrameIsLoaded) {
   EXPECT_EQ(target.Width(), 6);
 }
 
+// Five frames over a 10 x 8 screen that show every disposal: kept (1), restored to the
+// background (2) and restored to what was there before (3), with a transparent index.
+std::vector<uint8_t> AnimatedGif() {
+  qvtest::TGifFile gif;
+  gif.width = 10;
+  gif.height = 8;
+  gif.globalTable = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 255, 255, 255};
+  const int disposals[] = {1, 3, 2, 1, 0};
+  for (int i = 0; i < 5; ++i) {
+    qvtest::TGifFrame f;
+    f.left = i;
+    f.top = i % 3;
+    f.width = 5;
+    f.height = 4;
+    for (int k = 0; k < f.width * f.height; ++k) f.indices.push_back(static_cast<uint8_t>((i + k) % 6));
+    f.control = true;
+    f.delay = 10;
+    f.disposal = disposals[i];
+    f.transparent = i % 2 == 1;
+    f.transparentIndex = 0;
+    gif.frames.push_back(f);
+  }
+  return gif.Build();
+}
+
 // Pixels and alpha of a bitmap, row after row.
 std::vector<uint32_t> Argb(TQVBitmap& b) {
   std::vector<uint32_t> out;
@@ -468,7 +539,7 @@ std::vector<uint32_t> Argb(TQVBitmap& b) {
 
 TEST_F(OpenDialogTest, AnimatedGifFillsTheStripWithItsComposedFrames) {
   QVInitFileFormats();
-  const std::string anim = Copy("gif/pygif-test-suite/dispose-restore-previous.gif", "anim.gif");
+  const std::string anim = Write("anim.gif", AnimatedGif());
   TQuorvexIO io;
   SetFileDialogExecFunction([&](TQVFileDialog& w) {
     w.SelectPath(anim);
@@ -550,10 +621,41 @@ TEST(FrameStrip, FramesAreReadOnDemandOnceAndSelectionIsClamped) {
 
 namespace {
 
-// An icon holds several images; the strip shows every one, a PNG image among them.
+// An icon of five images: 16 x 16 true colour, 24 x 24 and 32 x 32 palette, 48 x 48 with
+// alpha, and a 256 x 256 PNG image.
+std::vector<uint8_t> FiveImageIcon() {
+  std::vector<qvtest::TIconEntrySpec> entries;
+  for (const auto& [size, bits] : {std::pair{16, 24}, {24, 4}, {32, 8}, {48, 32}}) {
+    qvtest::TIconImageSpec image;
+    image.width = image.height = size;
+    image.bits = bits;
+    if (bits <= 8)
+      for (uint32_t i = 0; i < (1u << bits); ++i) image.palette.push_back(i * 0x010203u);
+    image.px.assign(size, std::vector<uint32_t>(size));
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        image.px[y][x] = bits <= 8 ? static_cast<uint32_t>(x + y) % (1u << bits) : 0x102030u * (x + y);
+    if (bits == 32) image.alpha.assign(size, std::vector<int>(size, 200));
+    image.andMask.assign(size, std::vector<int>(size, 0));
+    entries.push_back({image});
+  }
+  qvtest::TPngSpec png;
+  png.width = png.height = 256;
+  png.colorType = 6;
+  png.sample = [](int x, int y, int c) { return c == 3 ? 255 : (x * (c + 1) + y) & 0xFF; };
+  qvtest::TIconEntrySpec pngEntry;
+  pngEntry.image.png = qvtest::EncodePng(png);
+  pngEntry.image.width = pngEntry.image.height = 256;
+  pngEntry.field2 = 32;
+  entries.push_back(pngEntry);
+  return qvtest::BuildIconFile(1, entries);
+}
+
+// An icon holds several images; the strip shows every one, a PNG image among them, and the
+// lines say what the file is as they do for any other file.
 TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
   QVInitFileFormats();
-  const std::string icon = Copy("ico/pillow/pillow.ico", "pillow.ico");
+  const std::string icon = Write("five.ico", FiveImageIcon());
   TQuorvexIO io;
   SetShowModalFunction([](TForm&) {});
   SetFileDialogExecFunction([&](TQVFileDialog& w) {
@@ -567,8 +669,7 @@ TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
       ASSERT_NE(strip->Frame(i), nullptr) << i;
       widths.push_back(strip->Frame(i)->Width());
     }
-    // The largest image is the PNG one.
-    EXPECT_EQ(*std::max_element(widths.begin(), widths.end()), 256);
+    EXPECT_EQ(widths, (std::vector<int32_t>{16, 24, 32, 48, 256}));
     strip->SetSelectedFrame(3);
     w.Accept();
   });
@@ -576,10 +677,42 @@ TEST_F(OpenDialogTest, AnIconShowsOneFramePerImage) {
   EXPECT_EQ(io.Params().ImageIndex(), 3);
 }
 
+TEST_F(OpenDialogTest, AnIconsLinesSayItsFormatSizeAndImageCount) {
+  QVInitFileFormats();
+  const std::string icon = Write("five.ico", FiveImageIcon());
+  const int64_t size = static_cast<int64_t>(fs::file_size(icon));
+  TOpenQuorvexDialog dialog(nullptr);
+  Run(dialog, [&](TQVFileDialog& w) {
+    w.SelectPath(icon);
+    ASSERT_TRUE(dialog.MultiView()->Visible());
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Windows Icon (ICO)");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "16 x 16 pixels, 5 frames, 16M Colors");
+    EXPECT_EQ(dialog.PicLabel(3)->Caption(), QVByteSizeText(size) + " (File), 768 bytes (Mem)");
+    // Another image picked in the strip: the lines follow it.
+    FindStrip(w.SidePane())->SetSelectedFrame(2);
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "32 x 32 pixels, 5 frames, 256 Colors");
+    // With the preview switched off, a new selection still says what the file is.
+    dialog.PreviewCheckBox()->Click();
+    ASSERT_FALSE(dialog.PreviewCheckBox()->Checked());
+    w.SelectPath(rgb24);
+    w.SelectPath(icon);
+    EXPECT_EQ(dialog.PicLabel(1)->Caption(), "Windows Icon (ICO)");
+    EXPECT_EQ(dialog.PicLabel(2)->Caption(), "16 x 16 pixels, 16M Colors");
+    w.Cancel();
+  });
+}
+
 // A multi-page TIFF goes to the frame strip, one thumbnail per page, each read on demand.
 TEST_F(OpenDialogTest, MultiPageTiffGoesToTheFrameStrip) {
   QVInitFileFormats();
-  const std::string pages = Copy("tiff/image-tiff-seq/seq-1c-8b-multipage-adeefdcc.tiff", "pages.tif");
+  // Three 16 x 16 grey pages, each a ramp of its own.
+  tifftest::TFile tiff;
+  for (int page = 0; page < 3; ++page) {
+    tifftest::Bytes rows;
+    for (int i = 0; i < 256; ++i) rows.push_back(static_cast<uint8_t>(i + 80 * page));
+    tiff.pages.push_back(tifftest::Page(16, 16, 1, 8, 1, 1, {rows}));
+  }
+  const std::string pages = Write("pages.tif", tiff.Build());
   TOpenQuorvexDialog dialog(nullptr);
   Run(dialog, [&](TQVFileDialog& w) {
     w.SelectPath(pages);

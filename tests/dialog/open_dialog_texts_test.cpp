@@ -2,13 +2,16 @@
 // for word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dialog/interface_words.h"
 #include "dialog/open_dialog_texts.h"
+#include "io/format_table.h"
 #include "io/io_params.h"
+#include "io/reader_entry.h"
 #include "io/registry.h"
 #include "platform/file_dialog.h"
 
@@ -86,6 +89,26 @@ TEST(OpenFilter, DefaultListIsAllImagesAllFilesJpegThenRegistryOrderThenVideos) 
     EXPECT_EQ(patterns.find("*.pdf"), std::string::npos);
   }
   EXPECT_NE(pairs[0].second.find("*.bmp;*.dib;*.rle;"), std::string::npos);
+}
+
+TEST(OpenFilter, EveryReaderEntryHasItsOwnEntryAndItsPatternsInTheCommonList) {
+  EnglishLocale english;
+  QVInitFileFormats();
+  const Pairs pairs = SplitDialogFilter(QVBuildOpenFilter(-1, qvsfImagesAndVideos, ""));
+  ASSERT_FALSE(pairs.empty());
+  const std::string common = pairs[0].second + ";";
+  ASSERT_FALSE(QVReaderEntries().empty());
+  for (const TQVReaderEntry* entry : QVReaderEntries()) {
+    SCOPED_TRACE(entry->Format.FullName);
+    const std::string patterns = Patterns(entry->Format.Extensions);
+    const std::pair<std::string, std::string> own{entry->Format.FullName + " (" + patterns + ")", patterns};
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), own), pairs.end());
+    EXPECT_NE(common.find(patterns + ";"), std::string::npos);
+    // Limited to the entry's type, the list leads with the entry.
+    const Pairs limited = SplitDialogFilter(QVBuildOpenFilter(entry->Format.FileType, qvsfImagesOnly, ""));
+    ASSERT_FALSE(limited.empty());
+    EXPECT_EQ(limited[0], own);
+  }
 }
 
 TEST(OpenFilter, VariantsOfTheList) {

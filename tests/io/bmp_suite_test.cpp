@@ -77,6 +77,7 @@ const std::set<std::string> kBadButShowable = {
 const std::set<std::string> kNeedsColourProfile = {"bmp/bmpsuite/q/rgb24prof2.bmp"};
 
 TEST(BmpSuite, EveryFileAsTheSuiteSays) {
+  QV_REQUIRE_SUITE("bmp/bmpsuite");
   const std::vector<TSuiteRow> rows = SuiteRows();
   ASSERT_GE(rows.size(), 90u) << "the BMP Suite rows of manifest.tsv were not found";
   for (const TSuiteRow& row : rows) {

@@ -6,6 +6,12 @@
 #include <vector>
 
 #include "io/detect.h"
+#include "io/ico/read_ico.h"
+#include "io/jpeg/read_jpeg.h"
+#include "io/png/read_png.h"
+#include "io/pnm/read_pxm.h"
+#include "io/tga/read_tga.h"
+#include "io/tiff/read_tiff.h"
 #include "io/registry.h"
 #include "raster/stream.h"
 #include "tests/io/io_test_util.h"

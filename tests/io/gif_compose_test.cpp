@@ -408,39 +408,48 @@ TShown PlainFrame(const std::vector<uint8_t>& bytes, int32_t index, bool native)
   return Shown(out, params);
 }
 
-TEST(GifCompose, FramesInOrderEqualFramesLoadedOneByOne) {
-  std::mt19937 rng(21);
-  std::vector<std::vector<uint8_t>> files = {Disposals().Build()};
-  for (int i = 0; i < 12; ++i)
-    files.push_back(RandomAnimation(rng, 2 + static_cast<int>(rng() % 14)));
-  for (const char* name : {"dispose-restore-previous.gif", "dispose-restore-background.gif",
-                           "high-color.gif", "animation-multi-image.gif", "images-combine.gif"})
-    files.push_back(ReadFileBytes(ConformancePath(std::string("gif/pygif-test-suite/") + name)));
-  for (size_t f = 0; f < files.size(); ++f) {
-    const std::vector<uint8_t>& bytes = files[f];
-    const int32_t frames = static_cast<int32_t>(ScanGif(bytes).images.size());
-    for (bool native : {false, true}) {
-      // One component asked for every frame in order, then in a random order.
-      TQVBitmap shown;
-      TQuorvexIO io;
-      io.SetAttachedQVBitmap(&shown);
-      std::vector<int32_t> order;
-      for (int32_t i = 0; i < frames; ++i) order.push_back(i);
-      std::vector<int32_t> shuffled = order;
-      std::shuffle(shuffled.begin(), shuffled.end(), rng);
-      order.insert(order.end(), shuffled.begin(), shuffled.end());
-      for (int32_t i : order) {
-        TMemoryStream stream(bytes);
-        ASSERT_EQ(LoadGifInto(io, stream, {.index = i, .native = native}), frames)
-            << "file " << f << " frame " << i;
-        const TShown walked = Shown(shown, io.Params());
-        const TGifLoad alone = LoadGifBytes(bytes, {.index = i, .native = native});
-        ASSERT_TRUE(walked == Shown(*alone.bitmap, alone.io->Params()))
-            << "file " << f << " frame " << i;
-        ASSERT_TRUE(walked == PlainFrame(bytes, i, native)) << "file " << f << " frame " << i;
-      }
+// Every frame of `bytes` from one component asked in order, then in a random order, equals
+// the frame loaded alone and the plain composition from the start.
+void ExpectFramesInOrderEqualFramesAlone(const std::vector<uint8_t>& bytes, const std::string& file,
+                                         std::mt19937& rng) {
+  const int32_t frames = static_cast<int32_t>(ScanGif(bytes).images.size());
+  ASSERT_GT(frames, 0) << file;
+  for (bool native : {false, true}) {
+    TQVBitmap shown;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&shown);
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < frames; ++i) order.push_back(i);
+    std::vector<int32_t> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    order.insert(order.end(), shuffled.begin(), shuffled.end());
+    for (int32_t i : order) {
+      TMemoryStream stream(bytes);
+      ASSERT_EQ(LoadGifInto(io, stream, {.index = i, .native = native}), frames)
+          << file << " frame " << i;
+      const TShown walked = Shown(shown, io.Params());
+      const TGifLoad alone = LoadGifBytes(bytes, {.index = i, .native = native});
+      ASSERT_TRUE(walked == Shown(*alone.bitmap, alone.io->Params())) << file << " frame " << i;
+      ASSERT_TRUE(walked == PlainFrame(bytes, i, native)) << file << " frame " << i;
     }
   }
+}
+
+TEST(GifCompose, FramesInOrderEqualFramesLoadedOneByOne) {
+  std::mt19937 rng(21);
+  ExpectFramesInOrderEqualFramesAlone(Disposals().Build(), "disposals", rng);
+  for (int i = 0; i < 12; ++i)
+    ExpectFramesInOrderEqualFramesAlone(RandomAnimation(rng, 2 + static_cast<int>(rng() % 14)),
+                                        "random animation " + std::to_string(i), rng);
+}
+
+TEST(GifSuite, FramesInOrderEqualFramesLoadedOneByOne) {
+  QV_REQUIRE_SUITE("gif/pygif-test-suite");
+  std::mt19937 rng(21);
+  for (const char* name : {"dispose-restore-previous.gif", "dispose-restore-background.gif",
+                           "high-color.gif", "animation-multi-image.gif", "images-combine.gif"})
+    ExpectFramesInOrderEqualFramesAlone(ReadSuiteFile(std::string("gif/pygif-test-suite/") + name),
+                                        name, rng);
 }
 
 TEST(GifCompose, KeptCanvasIsDroppedWhenTheStreamHoldsAnotherFile) {

@@ -18,9 +18,10 @@ using namespace qvtest;
 const std::string kSuite = "gif/pygif-test-suite/";
 
 // The suite's description of one file: "key = value" lines in [sections].
-std::map<std::string, std::map<std::string, std::string>> ReadConf(const std::string& path) {
+std::map<std::string, std::map<std::string, std::string>> ReadConf(const std::string& relative) {
   std::map<std::string, std::map<std::string, std::string>> conf;
-  std::ifstream in(path);
+  const std::vector<uint8_t> bytes = ReadSuiteFile(relative);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line, section;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -49,7 +50,7 @@ bool LoadReference(const std::string& name, int width, int height, std::vector<u
     int32_t w = 0, h = 0;
     return iotest::LoadPngRGBA(path, w, h, rgba) && w == width && h == height;
   }
-  rgba = ReadFileBytes(path);
+  rgba = ReadSuiteFile(kSuite + name);
   return rgba.size() == static_cast<size_t>(width) * height * 4;
 }
 
@@ -82,16 +83,17 @@ const std::map<std::string, std::string> kDeviations = {
 };
 
 TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
+  QV_REQUIRE_SUITE("gif/pygif-test-suite");
   const auto rows = ManifestRows(kSuite);
   ASSERT_GT(rows.size(), 80u);
   int compared = 0;
   for (const TManifestRow& row : rows) {
     const std::string name = row.path.substr(kSuite.size());
     const std::string stem = name.substr(0, name.size() - 4);
-    const auto conf = ReadConf(ConformancePath(kSuite + stem + ".conf"));
+    const auto conf = ReadConf(kSuite + stem + ".conf");
     const auto config =
         conf.count("config") ? conf.at("config") : std::map<std::string, std::string>{};
-    const std::vector<uint8_t> bytes = ReadFileBytes(ConformancePath(row.path));
+    const std::vector<uint8_t> bytes = ReadSuiteFile(row.path);
     const TGifLoad first = LoadGifBytes(bytes);
     if (row.outcome != "valid") continue;  // questionable files: loading them is enough
     if (kDeviations.count(name)) {
@@ -146,15 +148,16 @@ TEST(GifSuite, EveryValidFileShowsTheReferenceFrames) {
 }
 
 TEST(GifSuite, HeaderFieldsAndComments) {
-  const TGifLoad comment = LoadGifBytes(ReadFileBytes(ConformancePath(kSuite + "comment.gif")));
+  QV_REQUIRE_SUITE("gif/pygif-test-suite");
+  const TGifLoad comment = LoadGifBytes(ReadSuiteFile(kSuite + "comment.gif"));
   ASSERT_TRUE(comment.loaded);
   EXPECT_EQ(comment.io->Params().GIF_Comments, (std::vector<std::string>{"Hello World!"}));
   // A comment of one zero byte has no text.
-  const TGifLoad nul = LoadGifBytes(ReadFileBytes(ConformancePath(kSuite + "nul-comment.gif")));
+  const TGifLoad nul = LoadGifBytes(ReadSuiteFile(kSuite + "nul-comment.gif"));
   ASSERT_TRUE(nul.loaded);
   EXPECT_TRUE(nul.io->Params().GIF_Comments.empty());
   // Every sub-block of a long comment is one entry.
-  const TGifLoad large = LoadGifBytes(ReadFileBytes(ConformancePath(kSuite + "large-comment.gif")));
+  const TGifLoad large = LoadGifBytes(ReadSuiteFile(kSuite + "large-comment.gif"));
   ASSERT_TRUE(large.loaded);
   std::string joined;
   for (const std::string& part : large.io->Params().GIF_Comments) {
@@ -163,32 +166,40 @@ TEST(GifSuite, HeaderFieldsAndComments) {
   }
   EXPECT_EQ(joined.rfind("Hello World! Hello World!", 0), 0u);
   EXPECT_EQ(joined.size() % 13, 12u);
-  const TGifLoad v87 = LoadGifBytes(ReadFileBytes(ConformancePath(kSuite + "gif87a.gif")));
+  const TGifLoad v87 = LoadGifBytes(ReadSuiteFile(kSuite + "gif87a.gif"));
   EXPECT_EQ(v87.io->Params().GIF_Version, "GIF87a");
 }
 
-TEST(GifSuite, GoImagesMatchTheirGoldenWithinTheirTolerance) {
+// Go's three golden pictures are compared within Go's own tolerances (GIF's palette
+// quantises the picture); every file, golden or not, must also give exactly the decode both
+// second opinions agree on, so that a colour a level off shows.
+TEST(GifSuite, GoImagesMatchTheirGoldenAndTheAgreedDecodes) {
+  QV_REQUIRE_SUITE("gif/go-image-testdata");
   const std::string folder = "gif/go-image-testdata/";
   int32_t w = 0, h = 0;
   std::vector<uint8_t> golden;
   ASSERT_TRUE(iotest::LoadPngRGBA(ConformancePath(folder + "video-001.png"), w, h, golden));
-  // The Go tests' tolerances: GIF's palette quantises the picture.
-  const std::pair<const char*, int> files[] = {
+  const std::map<std::string, int> tolerances = {
       {"video-001.gif", 64}, {"video-001.interlaced.gif", 64}, {"video-001.5bpp.gif", 128}};
-  for (const auto& [file, tolerance] : files) {
-    const TGifLoad load = LoadGifBytes(ReadFileBytes(ConformancePath(folder + file)));
-    ASSERT_TRUE(load.loaded) << file;
-    ASSERT_EQ(load.bitmap->Width(), w) << file;
-    ASSERT_EQ(load.bitmap->Height(), h) << file;
-    EXPECT_LE(MaxDifference(GifRGBA(*load.bitmap), golden), tolerance) << file;
-  }
-  // Without a golden picture: the two second opinions agree, and so must this reader.
+  int goldens = 0, exact = 0;
   for (const TManifestRow& row : ManifestRows(folder)) {
-    if (!row.reference.empty()) continue;
-    const TGifLoad load = LoadGifBytes(ReadFileBytes(ConformancePath(row.path)));
-    ASSERT_TRUE(load.loaded) << row.path;
-    EXPECT_EQ(Sha256Hex(GifRGBA(*load.bitmap)), row.pillowSha) << row.path;
+    const std::string file = row.path.substr(folder.size());
+    const TGifLoad load = LoadGifBytes(ReadSuiteFile(row.path));
+    ASSERT_TRUE(load.loaded) << file;
+    const std::vector<uint8_t> rgba = GifRGBA(*load.bitmap);
+    if (tolerances.count(file) != 0) {
+      ASSERT_EQ(load.bitmap->Width(), w) << file;
+      ASSERT_EQ(load.bitmap->Height(), h) << file;
+      EXPECT_LE(MaxDifference(rgba, golden), tolerances.at(file)) << file;
+      ++goldens;
+    }
+    if (row.pillowSha.empty() && row.magickSha.empty()) continue;
+    const std::string ours = Sha256Hex(rgba);
+    EXPECT_TRUE(ours == row.pillowSha || ours == row.magickSha) << file;
+    ++exact;
   }
+  EXPECT_EQ(goldens, 3);
+  EXPECT_EQ(exact, 5);
 }
 
 }  // namespace

@@ -13,120 +13,14 @@
 #include "raster/stream.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/io/io_test_util.h"
+#include "tests/support/ico_writer.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// One image of an icon or cursor file, as stored: an info header, the colour table, the XOR
-// rows and the AND rows (bottom row first), or the raw bytes of a PNG stream.
-struct TImageSpec {
-  int32_t width = 4, height = 2;
-  int32_t bits = 24;
-  std::vector<uint32_t> palette;          // 0x00RRGGBB
-  std::vector<std::vector<uint32_t>> px;  // [row from the top][x]: colour or palette index
-  std::vector<std::vector<int>> alpha;    // 32 bits: [row from the top][x]
-  std::vector<std::vector<int>>
-      andMask;               // [row from the top][x]: 1 transparent; empty: none stored
-  std::vector<uint8_t> png;  // when set, the image is this PNG stream
-  int32_t infoWidth = -1, infoHeight = -1;  // -1: width and 2 x height
-  int32_t infoBits = -1;                    // -1: bits
-
-  std::vector<uint8_t> Build() const {
-    if (!png.empty()) return png;
-    std::vector<uint8_t> out;
-    Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(infoWidth >= 0 ? infoWidth : width));
-    Put32(out, static_cast<uint32_t>(infoHeight != -1 ? infoHeight : 2 * height));
-    Put16(out, 1);
-    Put16(out, static_cast<uint32_t>(infoBits >= 0 ? infoBits : bits));
-    for (int i = 0; i < 6; ++i) Put32(out, i == 2 || i == 3 ? 3780 : 0);  // 96 dpi
-    for (uint32_t c : palette) Put32(out, c);
-    const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 31) / 32 * 4;
-    for (int32_t k = 0; k < height; ++k) {
-      const int32_t y = height - 1 - k;
-      std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
-      for (int32_t x = 0; x < width && y < static_cast<int32_t>(px.size()); ++x) {
-        const uint32_t v = px[y][x];
-        switch (bits) {
-          case 1:
-            row[x >> 3] |= (v & 1) << (7 - (x & 7));
-            break;
-          case 4:
-            row[x >> 1] |= (v & 15) << (x & 1 ? 0 : 4);
-            break;
-          case 8:
-            row[x] = static_cast<uint8_t>(v);
-            break;
-          case 24:
-          case 32: {
-            const int step = bits / 8;
-            row[step * x] = v & 0xFF;
-            row[step * x + 1] = (v >> 8) & 0xFF;
-            row[step * x + 2] = (v >> 16) & 0xFF;
-            if (bits == 32) row[4 * x + 3] = static_cast<uint8_t>(alpha.empty() ? 0 : alpha[y][x]);
-            break;
-          }
-        }
-      }
-      out.insert(out.end(), row.begin(), row.end());
-    }
-    if (!andMask.empty()) {
-      const int64_t andBytes = (static_cast<int64_t>(width) + 31) / 32 * 4;
-      for (int32_t k = 0; k < height; ++k) {
-        const int32_t y = height - 1 - k;
-        std::vector<uint8_t> row(static_cast<size_t>(andBytes), 0);
-        for (int32_t x = 0; x < width; ++x) row[x >> 3] |= (andMask[y][x] & 1) << (7 - (x & 7));
-        out.insert(out.end(), row.begin(), row.end());
-      }
-    }
-    return out;
-  }
-};
-
-struct TEntrySpec {
-  TImageSpec image;
-  int widthByte = -1, heightByte = -1;  // -1: from the image (256 stored as 0)
-  int colorCount = 0;
-  int field1 = 1, field2 = -1;  // icon: planes, bit count (-1: the image's); cursor: hot spot
-  int64_t offset = -1;          // -1: where the data is laid out
-};
-
-std::vector<uint8_t> BuildFile(int type, const std::vector<TEntrySpec>& entries,
-                               int declaredCount = -1) {
-  std::vector<std::vector<uint8_t>> images;
-  for (const TEntrySpec& e : entries) images.push_back(e.image.Build());
-  std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, static_cast<uint32_t>(type));
-  Put16(out, static_cast<uint32_t>(declaredCount >= 0 ? declaredCount
-                                                      : static_cast<int>(entries.size())));
-  int64_t at = 6 + 16 * static_cast<int64_t>(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const TEntrySpec& e = entries[i];
-    const int w = e.widthByte >= 0 ? e.widthByte : (e.image.width >= 256 ? 0 : e.image.width);
-    const int h = e.heightByte >= 0 ? e.heightByte : (e.image.height >= 256 ? 0 : e.image.height);
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(h));
-    out.push_back(static_cast<uint8_t>(e.colorCount));
-    out.push_back(0);
-    Put16(out, static_cast<uint32_t>(e.field1));
-    Put16(out, static_cast<uint32_t>(e.field2 >= 0 ? e.field2 : e.image.bits));
-    Put32(out, static_cast<uint32_t>(images[i].size()));
-    Put32(out, static_cast<uint32_t>(e.offset >= 0 ? e.offset : at));
-    at += static_cast<int64_t>(images[i].size());
-  }
-  for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
-  return out;
-}
+using TImageSpec = qvtest::TIconImageSpec;
+using TEntrySpec = qvtest::TIconEntrySpec;
+using qvtest::BuildIconFile;
 
 struct TIconRead {
   TQVBitmap bitmap;
@@ -185,48 +79,56 @@ TImageSpec TrueColor(int w, int h, int bits) {
 
 // ---------------------------------------------------------------------------
 
+// Every depth, icon and cursor alike, on a 5 x 4 picture whose AND mask differs from row to
+// row (pixel (x, y) is transparent where x == y, and (4, 0) too): every pixel's colour and
+// alpha, so that rows read upside down or shifted show.
 TEST(IcoReader, EveryDepthDecodesWithItsAndMaskAsTransparency) {
-  // A 5 x 3 picture (odd width for the 4-bit rows), left column transparent.
-  auto andMask = Same(5, 3, 0);
-  for (auto& row : andMask) row[0] = 1;
-  for (int bits : {4, 8, 24}) {
-    TImageSpec s;
-    s.width = 5;
-    s.height = 3;
-    s.bits = bits;
-    s.andMask = andMask;
-    if (bits <= 8) {
-      for (int i = 0; i < (1 << bits); ++i)
-        s.palette.push_back(0x000000 + static_cast<uint32_t>(i) * 0x0A0B0C);
-      s.px = Grid(5, 3, [](int x, int y) { return static_cast<uint32_t>(1 + x + 5 * y); });
-    } else {
-      s = TrueColor(5, 3, 24);
-      s.andMask = andMask;
-    }
-    TIconRead r;
-    Read(TKind::Icon, BuildFile(1, {{s}}), r);
-    ASSERT_FALSE(r.aborted) << bits << ": " << r.error;
-    ASSERT_EQ(r.bitmap.Width(), 5);
-    ASSERT_EQ(r.bitmap.Height(), 3);
-    EXPECT_EQ(r.bitmap.PixelFormat(), qv24RGB);
-    ASSERT_TRUE(r.alpha) << bits;
-    for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 5; ++x) {
-        EXPECT_EQ(r.alpha->GetPixel(x, y), x == 0 ? 0 : 255) << bits << " at " << x << "," << y;
-        if (x == 0 && bits <= 8) {
-          // Transparent palette pixels take the background (white by default).
-          EXPECT_EQ(Rgb(r.bitmap, x, y), 0xFFFFFFu);
-        } else {
-          const uint32_t want =
-              bits <= 8 ? static_cast<uint32_t>(1 + x + 5 * y) * 0x0A0B0C : s.px[y][x];
-          EXPECT_EQ(Rgb(r.bitmap, x, y), want) << bits << " at " << x << "," << y;
+  const int w = 5, h = 4;
+  std::vector<std::vector<int>> andMask(h, std::vector<int>(w, 0));
+  for (int y = 0; y < h; ++y) andMask[y][y] = 1;
+  andMask[0][4] = 1;
+  for (TKind kind : {TKind::Icon, TKind::Cursor}) {
+    for (int bits : {1, 4, 8, 24, 32}) {
+      const std::string label =
+          std::to_string(bits) + (kind == TKind::Icon ? " bits, icon" : " bits, cursor");
+      TImageSpec s = TrueColor(w, h, bits);
+      if (bits == 1) {
+        s.palette = {0x000000, 0xFFFFFF};
+        s.px = Grid(w, h, [](int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 3 == 0); });
+      } else if (bits <= 8) {
+        s.palette.clear();
+        for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(static_cast<uint32_t>(i) * 0x0A0B0C);
+        s.px = Grid(w, h, [](int x, int y) { return static_cast<uint32_t>(1 + x + 5 * y) % 16; });
+      }
+      s.andMask = andMask;  // 32 bits: the alpha bytes are all 0, so the AND rows count
+      TIconRead r;
+      Read(kind, BuildIconFile(kind == TKind::Icon ? 1 : 2, {{s}}), r);
+      ASSERT_FALSE(r.aborted) << label << ": " << r.error;
+      ASSERT_EQ(r.bitmap.Width(), w) << label;
+      ASSERT_EQ(r.bitmap.Height(), h) << label;
+      EXPECT_EQ(r.bitmap.PixelFormat(), bits == 1 ? qv1g : qv24RGB) << label;
+      ASSERT_TRUE(r.alpha) << label;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const bool clear = andMask[y][x] != 0;
+          EXPECT_EQ(r.alpha->GetPixel(x, y), clear ? 0 : 255) << label << " at " << x << "," << y;
+          uint32_t want = s.px[y][x];
+          if (bits == 1) {
+            // On the white background a transparent pixel shows its colour inverted.
+            want = (want != 0) != clear ? 0xFFFFFFu : 0u;
+          } else if (bits <= 8) {
+            // Transparent palette pixels take the background (white by default).
+            want = clear ? 0xFFFFFFu : want * 0x0A0B0C;
+          }
+          EXPECT_EQ(Rgb(r.bitmap, x, y), want) << label << " at " << x << "," << y;
         }
+      if (kind == TKind::Icon && bits != 32) {
+        EXPECT_EQ(r.params.BitsPerSample, bits <= 8 ? bits : 8) << label;
+        EXPECT_EQ(r.params.SamplesPerPixel, bits <= 8 ? 1 : 3) << label;
+        EXPECT_EQ(r.params.ColorMapCount(), bits <= 8 ? 1 << bits : 0) << label;
+        EXPECT_EQ(r.params.DpiX(), 96) << label;
       }
     }
-    EXPECT_EQ(r.params.BitsPerSample, bits <= 8 ? bits : 8);
-    EXPECT_EQ(r.params.SamplesPerPixel, bits <= 8 ? 1 : 3);
-    EXPECT_EQ(r.params.ColorMapCount(), bits <= 8 ? 1 << bits : 0);
-    EXPECT_EQ(r.params.DpiX(), 96);
   }
 }
 
@@ -245,7 +147,7 @@ TEST(IcoReader, NativeFormatsFollowTheDepth) {
     s.andMask = Same(3, 2, 0);
     TIconRead r;
     r.params.IsNativePixelFormat = true;
-    Read(TKind::Icon, BuildFile(1, {{s}}), r);
+    Read(TKind::Icon, BuildIconFile(1, {{s}}), r);
     ASSERT_FALSE(r.aborted) << c.bits << ": " << r.error;
     EXPECT_EQ(r.bitmap.PixelFormat(), c.format) << c.bits;
     if (c.format == qv8p) {
@@ -258,7 +160,7 @@ TEST(IcoReader, NativeFormatsFollowTheDepth) {
   odd.andMask = Same(2, 2, 0);
   TIconRead r;
   r.params.IsNativePixelFormat = true;
-  EXPECT_THROW(Read(TKind::Icon, BuildFile(1, {{odd}}), r), EQVException);
+  EXPECT_THROW(Read(TKind::Icon, BuildIconFile(1, {{odd}}), r), EQVException);
 }
 
 TEST(IcoReader, OneBitTransparentPixelsFollowTheBackground) {
@@ -271,7 +173,7 @@ TEST(IcoReader, OneBitTransparentPixelsFollowTheBackground) {
   s.andMask = {{1, 1, 0, 0}};
   // On white, transparent black shows white and transparent white shows black.
   TIconRead white;
-  Read(TKind::Icon, BuildFile(1, {{s}}), white);
+  Read(TKind::Icon, BuildIconFile(1, {{s}}), white);
   ASSERT_FALSE(white.aborted) << white.error;
   ASSERT_EQ(white.bitmap.PixelFormat(), qv1g);
   EXPECT_EQ(Rgb(white.bitmap, 0, 0), 0xFFFFFFu);
@@ -284,7 +186,7 @@ TEST(IcoReader, OneBitTransparentPixelsFollowTheBackground) {
   // On any other background they keep their colour.
   TIconRead other;
   other.params.ICO_Background = TRGB{0, 0, 255};
-  Read(TKind::Icon, BuildFile(1, {{s}}), other);
+  Read(TKind::Icon, BuildIconFile(1, {{s}}), other);
   EXPECT_EQ(Rgb(other.bitmap, 0, 0), 0x000000u);
   EXPECT_EQ(Rgb(other.bitmap, 1, 0), 0xFFFFFFu);
 }
@@ -301,7 +203,7 @@ TEST(IcoReader, ThirtyTwoBitAlphaRules) {
   opaque.andMask = Same(4, 2, 0);
 
   TIconRead r;
-  Read(TKind::Icon, BuildFile(1, {{real}}), r);
+  Read(TKind::Icon, BuildIconFile(1, {{real}}), r);
   ASSERT_TRUE(r.alpha);
   EXPECT_EQ(r.alpha->GetPixel(1, 0), 64);
   EXPECT_EQ(r.alpha->GetPixel(3, 1), 255);
@@ -309,7 +211,7 @@ TEST(IcoReader, ThirtyTwoBitAlphaRules) {
   EXPECT_EQ(r.params.SamplesPerPixel, 4);
 
   TIconRead z;
-  Read(TKind::Icon, BuildFile(1, {{zero}}), z);
+  Read(TKind::Icon, BuildIconFile(1, {{zero}}), z);
   ASSERT_TRUE(z.alpha);
   EXPECT_EQ(z.alpha->GetPixel(0, 0), 0);
   EXPECT_EQ(z.alpha->GetPixel(1, 0), 255);
@@ -318,15 +220,15 @@ TEST(IcoReader, ThirtyTwoBitAlphaRules) {
 
   // Alpha bytes of 0 without AND rows: the image is fully transparent.
   TIconRead n;
-  Read(TKind::Icon, BuildFile(1, {{zeroNoMask}}), n);
+  Read(TKind::Icon, BuildIconFile(1, {{zeroNoMask}}), n);
   ASSERT_FALSE(n.aborted);
   ASSERT_TRUE(n.alpha);
   EXPECT_EQ(n.alpha->GetPixel(2, 1), 0);
 
   // All 255: an icon has no alpha channel, a cursor keeps one of 255.
   TIconRead icon, cursor;
-  Read(TKind::Icon, BuildFile(1, {{opaque}}), icon);
-  Read(TKind::Cursor, BuildFile(2, {{opaque, -1, -1, 0, 3, 4}}), cursor);
+  Read(TKind::Icon, BuildIconFile(1, {{opaque}}), icon);
+  Read(TKind::Cursor, BuildIconFile(2, {{opaque, -1, -1, 0, 3, 4}}), cursor);
   EXPECT_FALSE(icon.alpha);
   ASSERT_TRUE(cursor.alpha);
   EXPECT_EQ(cursor.alpha->GetPixel(0, 0), 255);
@@ -340,7 +242,7 @@ TEST(IcoReader, IgnoreAlphaReadsNoMask) {
   s.andMask = Same(4, 2, 1);
   for (TKind kind : {TKind::Icon, TKind::Cursor}) {
     TIconRead r;
-    Read(kind, BuildFile(kind == TKind::Icon ? 1 : 2, {{s}}), r, 0, false, true);
+    Read(kind, BuildIconFile(kind == TKind::Icon ? 1 : 2, {{s}}), r, 0, false, true);
     ASSERT_FALSE(r.aborted);
     EXPECT_FALSE(r.alpha);
     EXPECT_EQ(Rgb(r.bitmap, 3, 1), s.px[1][3]);
@@ -357,7 +259,7 @@ TEST(IcoReader, DirectoryParametersAndIndexRules) {
   palette.bits = 8;
   palette.palette.assign(256, 0x123456);
   palette.px = Grid(8, 8, [](int, int) { return 0u; });
-  const std::vector<uint8_t> file = BuildFile(1, {{small}, {big}, {palette, -1, -1, 16, 1, 0}});
+  const std::vector<uint8_t> file = BuildIconFile(1, {{small}, {big}, {palette, -1, -1, 16, 1, 0}});
 
   TIconRead r;
   Read(TKind::Icon, file, r, 1, true);
@@ -397,7 +299,7 @@ TEST(IcoReader, PngImagesGoThroughThePngReader) {
   TImageSpec bmpImage = TrueColor(16, 16, 24);
   bmpImage.andMask = Same(16, 16, 0);
   TEntrySpec pngEntry{pngImage, 0, 0, 0, 1, 32};
-  const std::vector<uint8_t> file = BuildFile(1, {{bmpImage}, pngEntry});
+  const std::vector<uint8_t> file = BuildIconFile(1, {{bmpImage}, pngEntry});
 
   TIconRead r;
   Read(TKind::Icon, file, r, 1);
@@ -426,7 +328,7 @@ TEST(IcoReader, ValidateLargeIconsRejectsAlphaOnlyNearTheTop) {
   TImageSpec s = TrueColor(256, 256, 32);
   s.alpha = Same(256, 256, 0);
   for (int x = 0; x < 256; ++x) s.alpha[10][x] = 255;  // alpha only on row 10 from the top
-  const std::vector<uint8_t> file = BuildFile(1, {{s}});
+  const std::vector<uint8_t> file = BuildIconFile(1, {{s}});
   TIconRead plain;
   Read(TKind::Icon, file, plain);
   EXPECT_FALSE(plain.aborted);
@@ -434,7 +336,7 @@ TEST(IcoReader, ValidateLargeIconsRejectsAlphaOnlyNearTheTop) {
   EXPECT_THROW(Read(TKind::Icon, file, checked, 0, false, false, true), EQVException);
   s.alpha[200][5] = 255;
   TIconRead lower;
-  EXPECT_NO_THROW(Read(TKind::Icon, BuildFile(1, {{s}}), lower, 0, false, false, true));
+  EXPECT_NO_THROW(Read(TKind::Icon, BuildIconFile(1, {{s}}), lower, 0, false, false, true));
 }
 
 TEST(IcoReader, ResourceDataHasNoDirectory) {
@@ -463,7 +365,7 @@ TEST(IcoReader, ResourceDataHasNoDirectory) {
 TEST(IcoReader, BadFilesFailCleanlyOrKeepWhatWasDecoded) {
   TImageSpec good = TrueColor(8, 8, 24);
   good.andMask = Same(8, 8, 0);
-  std::vector<uint8_t> truncated = BuildFile(1, {{good}});
+  std::vector<uint8_t> truncated = BuildIconFile(1, {{good}});
   truncated.resize(truncated.size() - 8 * 4 - 3 * 8 * 4);  // the AND rows and 4 XOR rows gone
 
   TImageSpec hugeHeight = good;
@@ -484,16 +386,16 @@ TEST(IcoReader, BadFilesFailCleanlyOrKeepWhatWasDecoded) {
     bool iconMustFail, cursorMustFail;
   } cases[] = {
       {"truncated image", truncated, false, false},
-      {"a directory claiming 65535 images", BuildFile(1, {{good}}, 65535), false, false},
-      {"offset past the end", BuildFile(1, {{good, -1, -1, 0, 1, -1, 1 << 30}}), true, true},
-      {"offset into the directory", BuildFile(1, {{good, -1, -1, 0, 1, -1, 2}}), true, true},
-      {"huge info height with a zero height byte", BuildFile(1, {{hugeHeight, 0, 0}}), true, false},
-      {"negative info height with a zero height byte", BuildFile(1, {{negativeHeight, 0, 0}}), true,
+      {"a directory claiming 65535 images", BuildIconFile(1, {{good}}, 65535), false, false},
+      {"offset past the end", BuildIconFile(1, {{good, -1, -1, 0, 1, -1, 1 << 30}}), true, true},
+      {"offset into the directory", BuildIconFile(1, {{good, -1, -1, 0, 1, -1, 2}}), true, true},
+      {"huge info height with a zero height byte", BuildIconFile(1, {{hugeHeight, 0, 0}}), true, false},
+      {"negative info height with a zero height byte", BuildIconFile(1, {{negativeHeight, 0, 0}}), true,
        false},
-      {"depth 3", BuildFile(1, {{depth3}}), true, true},
-      {"depth 64", BuildFile(1, {{depth64}}), true, true},
-      {"no depth anywhere", BuildFile(1, {{depth0, -1, -1, 0, 1, 0}}), true, true},
-      {"no images", BuildFile(1, {}), true, true},
+      {"depth 3", BuildIconFile(1, {{depth3}}), true, true},
+      {"depth 64", BuildIconFile(1, {{depth64}}), true, true},
+      {"no depth anywhere", BuildIconFile(1, {{depth0, -1, -1, 0, 1, 0}}), true, true},
+      {"no images", BuildIconFile(1, {}), true, true},
       {"only the header", {0, 0, 1, 0}, true, true},
   };
   for (const Case& c : cases) {
@@ -523,9 +425,26 @@ TEST(IcoReader, BadFilesFailCleanlyOrKeepWhatWasDecoded) {
   EXPECT_EQ(Rgb(partial.bitmap, 3, 0), 0u);
 }
 
+TEST(IcoReader, TheFrameCountIsTheDirectorysEvenWhenTheFirstImageIsPng) {
+  TEntrySpec png;
+  png.image.png = qvtest::EncodePng(qvtest::PngPicture(2, 8));
+  png.image.width = png.image.height = 32;
+  png.field2 = 24;
+  TImageSpec small = TrueColor(16, 16, 24);
+  small.andMask = Same(16, 16, 0);
+  const std::vector<uint8_t> bytes = BuildIconFile(1, {png, {small}, {small}, {small}, {small}});
+  TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(IconFileImageCount(stream), 5);
+  EXPECT_EQ(stream.Position(), 0);
+  const std::vector<uint8_t> notIconBytes = qvtest::EncodePng(qvtest::PngPicture(2, 8));
+  TReadOnlyMemoryStream notIcon(notIconBytes.data(), static_cast<int64_t>(notIconBytes.size()));
+  EXPECT_EQ(IconFileImageCount(notIcon), 0);
+}
+
 // The suites, read as the viewer reads them (through the I/O component, transparency into
 // the alpha channel), the image chosen as the reference shows it: the largest, deepest one.
 TEST(IcoSuite, ImagesMatchTheirReferencesAndBadFilesNeverCrash) {
+  QV_REQUIRE_SUITE("ico");
   const std::vector<qvtest::TManifestRow> rows = qvtest::ManifestRows("ico/");
   ASSERT_GT(rows.size(), 20u);
   int compared = 0;
@@ -582,7 +501,9 @@ TEST(IcoSuite, ImagesMatchTheirReferencesAndBadFilesNeverCrash) {
 }
 
 TEST(IcoSuite, CursorMasksFollowTheAndAndXorBits) {
-  // mask_1.cur: 1 x 4, AND 0/XOR 0 black, AND 0/XOR 1 white, AND 1 transparent.
+  QV_REQUIRE_SUITE("ico/pillow");
+  // mask_1.cur: 1 x 4 at 1 bit; from the top XOR 0 AND 0 (black), XOR 1 AND 0 (white), then
+  // XOR 0 AND 1 and XOR 1 AND 1 (transparent; on the white background their colours swap).
   TQVBitmap target;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&target);
@@ -591,22 +512,49 @@ TEST(IcoSuite, CursorMasksFollowTheAndAndXorBits) {
   ASSERT_EQ(target.Width(), 1);
   ASSERT_EQ(target.Height(), 4);
   ASSERT_TRUE(target.HasAlphaChannel());
-  int transparent = 0;
-  for (int y = 0; y < 4; ++y) transparent += AlphaAt(target, 0, y) == 0;
-  EXPECT_GT(transparent, 0);
-  EXPECT_LT(transparent, 4);
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000};
+  const int alphas[] = {255, 255, 0, 0};
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(Rgb(target, 0, y), colours[y]) << "row " << y;
+    EXPECT_EQ(AlphaAt(target, 0, y), alphas[y]) << "row " << y;
+  }
 }
 
-TEST(IcoSuite, TheFrameCountIsTheDirectorysEvenWhenTheFirstImageIsPng) {
-  const std::vector<uint8_t> bytes =
-      qvtest::ReadFileBytes(qvtest::ConformancePath("ico/pillow/pillow.ico"));
-  TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-  EXPECT_EQ(IconFileImageCount(stream), 5);
-  EXPECT_EQ(stream.Position(), 0);
-  const std::vector<uint8_t> png =
-      qvtest::ReadFileBytes(qvtest::ConformancePath("png/pngsuite/basn2c08.png"));
-  TReadOnlyMemoryStream notIcon(png.data(), static_cast<int64_t>(png.size()));
-  EXPECT_EQ(IconFileImageCount(notIcon), 0);
+}  // namespace
+
+namespace {
+
+// Files without a reference picture, cursors among them, checked pixel by pixel: the image
+// the second opinions decode (the largest, then the deepest) must give the decode they agree
+// on, exactly.
+TEST(IcoSuite, FilesWithoutAPictureGiveTheAgreedDecode) {
+  QV_REQUIRE_SUITE("ico");
+  int compared = 0;
+  for (const qvtest::TManifestRow& row : qvtest::ManifestRows("ico/")) {
+    if (row.outcome != "valid" || !row.reference.empty() || row.pillowSha.empty() ||
+        row.pillowSha != row.magickSha)
+      continue;
+    SCOPED_TRACE(row.path);
+    const std::string path = qvtest::ConformancePath(row.path);
+    TQVBitmap target;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&target);
+    ASSERT_TRUE(io.LoadFromFile(path, true)) << io.LastError();
+    int32_t best = 0;
+    for (int32_t i = 1; i < std::min(io.Params().ImageCount(), 16); ++i) {
+      const TIOICOSize a = io.Params().ICO_Sizes[i], b = io.Params().ICO_Sizes[best];
+      const int64_t area = int64_t{a.Width} * a.Height, bestArea = int64_t{b.Width} * b.Height;
+      if (area > bestArea ||
+          (area == bestArea && io.Params().ICO_BitCount[i] > io.Params().ICO_BitCount[best]))
+        best = i;
+    }
+    io.Params().SetImageIndex(best);
+    ASSERT_TRUE(io.LoadFromFile(path, true)) << io.LastError();
+    EXPECT_EQ(qvtest::Sha256Hex(QVBitmapToRGBA(target)), row.pillowSha) << "image " << best;
+    ++compared;
+  }
+  // Nine files, a cursor among them.
+  EXPECT_GE(compared, 9);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // JPEG and PNG files through the I/O component: dispatch by extension, then by content,
 // the buffered JPEG file load, the background colour of PNG files, and previews.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "io/quorvex_io.h"
 #include "raster/bitmap.h"
@@ -27,7 +28,7 @@ TEST(JpegPngLoading, WrongExtensionsAreReadByContent) {
   spec.width = 40;
   spec.height = 24;
   const TempFile jpegAsPng("jpeg.png", EncodeJpeg(spec));
-  const TempFile pngAsJpg("png.jpg", ReadFileBytes(ConformancePath("png/pngsuite/basn6a08.png")));
+  const TempFile pngAsJpg("png.jpg", EncodePng(PngPicture(PNG_COLOR_TYPE_RGBA, 8)));
   TQVBitmap bitmap;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&bitmap);
@@ -57,7 +58,7 @@ TEST(JpegPngLoading, FailedReadsLeaveTheShownImageAlone) {
   TJpegSpec spec;
   spec.width = 30;
   const TempFile good("good.jpg", EncodeJpeg(spec));
-  const TempFile bad("bad.png", ReadFileBytes(ConformancePath("png/pngsuite/xcsn0g01.png")));
+  const TempFile bad("bad.png", PngWithBadCrc(EncodePng(PngPicture(PNG_COLOR_TYPE_GRAY, 1)), "IDAT"));
   TQVBitmap bitmap;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&bitmap);
@@ -69,7 +70,9 @@ TEST(JpegPngLoading, FailedReadsLeaveTheShownImageAlone) {
 }
 
 TEST(JpegPngLoading, PngBackgroundChunkBecomesTheComponentsBackground) {
-  const TempFile file("bg.png", ReadFileBytes(ConformancePath("png/pngsuite/bgyn6a16.png")));
+  TPngSpec yellow = PngPicture(PNG_COLOR_TYPE_RGBA, 16);
+  yellow.background = {65535, 65535, 0};
+  const TempFile file("bg.png", EncodePng(yellow));
   TQVBitmap bitmap;
   TQuorvexIO io;
   io.SetAttachedQVBitmap(&bitmap);
@@ -103,7 +106,10 @@ TEST(JpegPngLoading, PreviewLoadsScaleAndParameterReadsFillTheRecord) {
   EXPECT_EQ(info.Params().FileType, ioJPEG);
   EXPECT_EQ(info.Params().Width, 320);
   EXPECT_TRUE(untouched.IsEmpty());
-  const TempFile png("info.png", ReadFileBytes(ConformancePath("png/pngsuite/basi3p04.png")));
+  TPngSpec fifteen = PngPicture(PNG_COLOR_TYPE_PALETTE, 4, true);
+  fifteen.palette.resize(15 * 3);
+  fifteen.sample = [](int x, int y, int) { return (x + y) % 15; };
+  const TempFile png("info.png", EncodePng(fifteen));
   ASSERT_TRUE(info.ParamsFromFile(png.Path(), ioUnknown));
   EXPECT_EQ(info.Params().FileType, ioPNG);
   EXPECT_EQ(info.Params().BitsPerSample, 4);

@@ -280,6 +280,50 @@ TEST(JpegReader, ResolutionFromJfifDensityAndExif) {
   }
 }
 
+// Every EXIF orientation turns the picture upright: the same decode as stored, mapped as the
+// orientation defines (2 to 4 mirror or turn it half way, 5 to 8 swap its width and height).
+TEST(JpegReader, ExifOrientationsTurnThePictureUpright) {
+  const int w = 24, h = 16;
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    TJpegSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.markers.push_back({JPEG_APP0 + 1, ExifPayload(orientation, 72, 72, 2)});
+    const std::vector<uint8_t> data = EncodeJpeg(spec);
+    TReadResult stored, upright;
+    upright.params.JPEG_EnableAdjustOrientation = true;
+    ReadJpeg(data, stored);
+    ReadJpeg(data, upright);
+    ASSERT_FALSE(stored.aborted || upright.aborted);
+    EXPECT_EQ(stored.params.EXIF_Orientation, orientation);
+    EXPECT_EQ(upright.params.EXIF_Orientation, 1);
+    const bool turned = orientation >= 5;
+    ASSERT_EQ(upright.bitmap.Width(), turned ? h : w);
+    ASSERT_EQ(upright.bitmap.Height(), turned ? w : h);
+    const std::vector<uint8_t> from = ToRGBA(stored.bitmap), to = ToRGBA(upright.bitmap);
+    const int uw = upright.bitmap.Width(), uh = upright.bitmap.Height();
+    for (int y = 0; y < uh; ++y)
+      for (int x = 0; x < uw; ++x) {
+        // The stored pixel that shows at upright (x, y).
+        int sx = x, sy = y;
+        switch (orientation) {
+          case 2: sx = w - 1 - x; break;
+          case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+          case 4: sy = h - 1 - y; break;
+          case 5: sx = y; sy = x; break;
+          case 6: sx = y; sy = h - 1 - x; break;
+          case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+          case 8: sx = w - 1 - y; sy = x; break;
+          default: break;
+        }
+        const size_t a = (static_cast<size_t>(y) * uw + x) * 4, b = (static_cast<size_t>(sy) * w + sx) * 4;
+        ASSERT_TRUE(std::equal(to.begin() + a, to.begin() + a + 4, from.begin() + b))
+            << "upright " << x << "," << y;
+      }
+  }
+}
+
 TEST(JpegReader, MarkersXmpIptcAndTheIccProfileAreKept) {
   TJpegSpec spec;
   const std::string xmp = "<x:xmpmeta>hello</x:xmpmeta>";
@@ -429,6 +473,7 @@ TEST(JpegReader, ProgressCountsRowsUpTo100) {
 // same pixels as Pillow built on the same library: every valid YCbCr, RGB and grey file of
 // the suites matches Pillow's hash exactly.
 TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/go-image-testdata/",
                             "jpeg/mozilla-reftest/", "jpeg/libjpeg-turbo-testimages/"}) {
@@ -436,7 +481,7 @@ TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
       if (row.outcome != "valid" || row.pillowSha.empty()) continue;
       SCOPED_TRACE(row.path);
       TReadResult r;
-      ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
+      ReadByContent(ReadSuiteFile(row.path), r);
       ASSERT_FALSE(r.aborted) << r.error;
       if (r.params.SamplesPerPixel == 4) continue;  // CMYK: the second opinions use other formulas
       EXPECT_EQ(Sha256Hex(ToRGBA(r.bitmap)), row.pillowSha);
@@ -449,6 +494,7 @@ TEST(JpegConformance, ValidFilesDecodeLikeTheSameLibraryDoesElsewhere) {
 // The suites' own reference pictures, at the same size and within a few levels in every
 // sample, CMYK and YCCK included.
 TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const char* suite : {"jpeg/jpeg-decoder-reftest/", "jpeg/mozilla-reftest/"}) {
     for (const TManifestRow& row : ManifestRows(suite)) {
@@ -458,11 +504,9 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
       SCOPED_TRACE(row.path);
       const std::string dir = row.path.substr(0, row.path.rfind('/') + 1);
       TReadResult ref, r;
-      ReadPng(ReadFileBytes(
-                  ConformancePath(row.reference.substr(std::string("shared/conformance/").size()))),
-              ref);
+      ReadPng(ReadSuiteFile(row.reference.substr(std::string("shared/conformance/").size())), ref);
       ASSERT_FALSE(ref.aborted) << row.reference;
-      ReadByContent(ReadFileBytes(ConformancePath(row.path)), r);
+      ReadByContent(ReadSuiteFile(row.path), r);
       ASSERT_FALSE(r.aborted) << r.error;
       ASSERT_EQ(r.bitmap.Width(), ref.bitmap.Width());
       ASSERT_EQ(r.bitmap.Height(), ref.bitmap.Height());
@@ -478,10 +522,11 @@ TEST(JpegConformance, FilesMatchTheSuitesReferencePictures) {
 // Every EXIF orientation, turned upright, gives what the suite says: the same picture the
 // same way up (Pillow's transposed decode, pixel for pixel).
 TEST(JpegConformance, ExifOrientationsOneToEightTurnUpright) {
+  QV_REQUIRE_SUITE("jpeg");
   int compared = 0;
   for (const TManifestRow& row : ManifestRows("jpeg/exif-orientation-examples/")) {
     SCOPED_TRACE(row.path);
-    const std::vector<uint8_t> data = ReadFileBytes(ConformancePath(row.path));
+    const std::vector<uint8_t> data = ReadSuiteFile(row.path);
     TReadResult upright, stored;
     upright.params.JPEG_EnableAdjustOrientation = true;
     ReadJpeg(data, upright);
@@ -503,11 +548,12 @@ TEST(JpegConformance, ExifOrientationsOneToEightTurnUpright) {
 
 // Damaged files of the crash corpus end in a clean abort or in an image, never worse.
 TEST(JpegConformance, DamagedFilesNeverCrash) {
+  QV_REQUIRE_SUITE("jpeg");
   int files = 0;
   for (const TManifestRow& row : ManifestRows("jpeg/jpeg-decoder-crashtest/")) {
     SCOPED_TRACE(row.path);
     TReadResult r;
-    ReadJpeg(ReadFileBytes(ConformancePath(row.path)), r);
+    ReadJpeg(ReadSuiteFile(row.path), r);
     if (r.aborted)
       EXPECT_FALSE(r.error.empty());
     else

@@ -149,6 +149,34 @@ TEST(PcxReader, RunsCrossPlaneAndRowEnds) {
   EXPECT_EQ(file[128 + 1], 0xC5);
 }
 
+// Runs of every length up to the longest a count byte holds (63), also of bytes of 192 and
+// more, which must be coded as runs.
+TEST(PcxReader, RunsOfEveryLengthUpToSixtyThree) {
+  TPcxSpec s;
+  s.width = 150;
+  s.height = 2;
+  for (int i = 0; i < 256; ++i)
+    s.trailingPalette.insert(s.trailingPalette.end(), {uint8_t(i), uint8_t(255 - i), 7});
+  std::vector<uint8_t> row0(63, 5);
+  row0.insert(row0.end(), 50, 201);
+  row0.push_back(9);
+  for (uint8_t v = 10; v < 46; ++v) row0.push_back(v);
+  const std::vector<uint8_t> row1(150, 77);
+  s.lines = row0;
+  s.lines.insert(s.lines.end(), row1.begin(), row1.end());
+  const std::vector<uint8_t> file = s.Build();
+  // The coded stream holds the longest runs: 63 fives, then 50 of 201.
+  ASSERT_EQ(file[128], 0xFF);
+  ASSERT_EQ(file[130], 0xC0 + 50);
+  TReadResult r;
+  ReadPcx(file, r);
+  ASSERT_FALSE(r.aborted) << r.error;
+  std::vector<uint32_t> expected;
+  for (uint8_t index : s.lines)
+    expected.push_back(uint32_t{index} << 16 | uint32_t(255 - index) << 8 | 7);
+  EXPECT_EQ(Pixels(r.bitmap), expected);
+}
+
 TEST(PcxReader, ResolutionAndHeaderFields) {
   struct TCase {
     uint16_t dpiX, dpiY;

@@ -1,10 +1,11 @@
-// The PNG reader against PngSuite and small files made with libpng's writer.
+// The PNG reader on small files made with libpng's writer, and against PngSuite.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -20,7 +21,7 @@ using namespace qvtest;
 
 std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-std::vector<uint8_t> Suite(const std::string& name) { return ReadFileBytes(ConformancePath("png/pngsuite/" + name)); }
+std::vector<uint8_t> Suite(const std::string& name) { return ReadSuiteFile("png/pngsuite/" + name); }
 
 // 16-bit grey: this reader keeps the high byte of each sample, the second opinions round
 // v * 255 / 65535. Reading the same file natively gives the samples, from which their value
@@ -53,6 +54,7 @@ std::string RoundedGrey16Hash(const std::vector<uint8_t>& data, TQVBitmap& decod
 // ImageMagick give it (both, where they agree). Pillow drops tRNS transparency of low-depth
 // and 16-bit grey, so ImageMagick's hash is the one that holds there.
 TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
+  QV_REQUIRE_SUITE("png/pngsuite");
   const auto rows = ManifestRows("png/pngsuite/");
   ASSERT_GT(rows.size(), 170u);
   int valid = 0;
@@ -60,7 +62,7 @@ TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
     if (row.outcome != "valid") continue;
     ++valid;
     SCOPED_TRACE(row.path);
-    const std::vector<uint8_t> data = ReadFileBytes(ConformancePath(row.path));
+    const std::vector<uint8_t> data = ReadSuiteFile(row.path);
     TReadResult r;
     ReadPng(data, r);
     ASSERT_FALSE(r.aborted) << r.error;
@@ -90,14 +92,15 @@ TEST(PngSuite, EveryValidFileDecodesToTheReferencePixels) {
 }
 
 TEST(PngSuite, InterlacedFilesMatchTheirNonInterlacedTwins) {
+  QV_REQUIRE_SUITE("png/pngsuite");
   int pairs = 0;
   for (const TManifestRow& row : ManifestRows("png/pngsuite/")) {
     const std::string name = Name(row.path);
     if (row.outcome != "valid" || name.size() < 4 || name[3] != 'i') continue;
     std::string twin = name;
     twin[3] = 'n';
+    if (!std::filesystem::exists(ConformancePath("png/pngsuite/" + twin))) continue;
     const std::vector<uint8_t> twinData = Suite(twin);
-    if (twinData.empty()) continue;
     SCOPED_TRACE(name);
     TReadResult a, b;
     ReadPng(Suite(name), a);
@@ -113,13 +116,14 @@ TEST(PngSuite, InterlacedFilesMatchTheirNonInterlacedTwins) {
 }
 
 TEST(PngSuite, CorruptFilesFailWithAReason) {
+  QV_REQUIRE_SUITE("png/pngsuite");
   int bad = 0;
   for (const TManifestRow& row : ManifestRows("png/pngsuite/")) {
     if (row.outcome != "invalid") continue;
     ++bad;
     SCOPED_TRACE(row.path);
     TReadResult r;
-    ReadPng(ReadFileBytes(ConformancePath(row.path)), r);
+    ReadPng(ReadSuiteFile(row.path), r);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.error.rfind("PNG: ", 0), 0u) << r.error;
   }
@@ -149,8 +153,8 @@ TEST(PngReader, ChecksumsAreVerifiedUnlessSwitchedOff) {
     const char* what;
     std::vector<uint8_t> data;
   } cases[] = {
-      {"IDAT CRC", Suite("xcsn0g01.png")},
-      {"IHDR CRC", Suite("xhdn0g08.png")},
+      {"IDAT CRC", PngWithBadCrc(EncodePng(spec), "IDAT")},
+      {"IHDR CRC", PngWithBadCrc(EncodePng(spec), "IHDR")},
       {"zlib check value", badAdler},
   };
   struct TRestore {
@@ -170,29 +174,39 @@ TEST(PngReader, ChecksumsAreVerifiedUnlessSwitchedOff) {
   }
 }
 
-struct TFormatCase {
-  const char* file;
-  bool native;
-  TQVPixelFormat format;
-  bool alpha;
-  int bitsPerSample, samplesPerPixel;
-};
-
 TEST(PngReader, PixelFormatFollowsColourTypeDepthAndNativeOption) {
+  struct TFormatCase {
+    const char* what;
+    int colorType, bitDepth;
+    std::vector<uint8_t> trns;
+    bool native;
+    TQVPixelFormat format;
+    bool alpha;
+    int bitsPerSample, samplesPerPixel;
+  };
   const TFormatCase cases[] = {
-      {"basn6a08.png", false, qv24RGB, true, 8, 4},   {"basn2c08.png", false, qv24RGB, false, 8, 3},
-      {"basn0g01.png", false, qv1g, false, 1, 1},     {"basn3p01.png", false, qv24RGB, false, 1, 1},
-      {"basn2c16.png", false, qv24RGB, false, 16, 3}, {"basn0g16.png", true, qv16g, false, 16, 1},
-      {"basn0g08.png", true, qv8g, false, 8, 1},      {"basn0g08.png", false, qv24RGB, false, 8, 1},
-      {"basn3p08.png", true, qv8p, false, 8, 1},      {"basn3p04.png", true, qv24RGB, false, 4, 1},
-      {"tbbn3p08.png", false, qv24RGB, true, 8, 1},   {"tbbn3p08.png", true, qv8p, true, 8, 1},
-      {"tbrn2c08.png", false, qv24RGB, true, 8, 3},   {"basn4a08.png", false, qv24RGB, true, 8, 2},
+      {"RGBA 8", PNG_COLOR_TYPE_RGBA, 8, {}, false, qv24RGB, true, 8, 4},
+      {"RGB 8", PNG_COLOR_TYPE_RGB, 8, {}, false, qv24RGB, false, 8, 3},
+      {"grey 1", PNG_COLOR_TYPE_GRAY, 1, {}, false, qv1g, false, 1, 1},
+      {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, {}, false, qv24RGB, false, 1, 1},
+      {"RGB 16", PNG_COLOR_TYPE_RGB, 16, {}, false, qv24RGB, false, 16, 3},
+      {"grey 16 native", PNG_COLOR_TYPE_GRAY, 16, {}, true, qv16g, false, 16, 1},
+      {"grey 8 native", PNG_COLOR_TYPE_GRAY, 8, {}, true, qv8g, false, 8, 1},
+      {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {}, false, qv24RGB, false, 8, 1},
+      {"palette 8 native", PNG_COLOR_TYPE_PALETTE, 8, {}, true, qv8p, false, 8, 1},
+      {"palette 4 native", PNG_COLOR_TYPE_PALETTE, 4, {}, true, qv24RGB, false, 4, 1},
+      {"palette 8 with tRNS", PNG_COLOR_TYPE_PALETTE, 8, {0, 128}, false, qv24RGB, true, 8, 1},
+      {"palette 8 with tRNS native", PNG_COLOR_TYPE_PALETTE, 8, {0, 128}, true, qv8p, true, 8, 1},
+      {"RGB 8 with tRNS", PNG_COLOR_TYPE_RGB, 8, {50, 100, 150}, false, qv24RGB, true, 8, 3},
+      {"grey alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, false, qv24RGB, true, 8, 2},
   };
   for (const TFormatCase& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.native ? " native" : ""));
+    SCOPED_TRACE(c.what);
+    TPngSpec spec = PngPicture(c.colorType, c.bitDepth);
+    spec.trns = c.trns;
     TReadResult r;
     r.params.IsNativePixelFormat = c.native;
-    ReadPng(Suite(c.file), r);
+    ReadPng(EncodePng(spec), r);
     ASSERT_FALSE(r.aborted) << r.error;
     EXPECT_EQ(r.bitmap.PixelFormat(), c.format);
     EXPECT_EQ(r.bitmap.HasAlphaChannel(), c.alpha);
@@ -204,15 +218,27 @@ TEST(PngReader, PixelFormatFollowsColourTypeDepthAndNativeOption) {
 // The native palette keeps indices and palette; its transparency comes from the tRNS
 // entries, so it must show exactly what the expanded read shows.
 TEST(PngReader, NativePaletteWithTransparencyShowsTheSameAsTheExpandedRead) {
-  for (const char* file : {"tbbn3p08.png", "tp1n3p08.png", "tm3n3p02.png", "basn3p08.png"}) {
-    SCOPED_TRACE(file);
+  const struct {
+    int depth;
+    std::vector<uint8_t> trns;
+  } cases[] = {{8, {0, 40, 255, 90}}, {8, {}}, {2, {255, 0, 128}}, {4, {10, 20}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.trns.size()) + " alpha entries");
+    TPngSpec spec = PngPicture(PNG_COLOR_TYPE_PALETTE, c.depth);
+    spec.trns = c.trns;
+    const std::vector<uint8_t> data = EncodePng(spec);
     TReadResult expanded, native;
     native.params.IsNativePixelFormat = true;
-    ReadPng(Suite(file), expanded);
-    ReadPng(Suite(file), native);
+    ReadPng(data, expanded);
+    ReadPng(data, native);
     ASSERT_FALSE(expanded.aborted || native.aborted);
     EXPECT_EQ(ToRGBA(native.bitmap), ToRGBA(expanded.bitmap));
     EXPECT_GT(native.params.ColorMapCount(), 0);
+    // Pixel (3, 5): its palette colour and its alpha entry.
+    const std::vector<uint8_t> rgba = ToRGBA(expanded.bitmap);
+    const size_t index = static_cast<size_t>(spec.sample(3, 5, 0)), at = (5 * 32 + 3) * 4;
+    EXPECT_EQ(rgba[at], spec.palette[3 * index]);
+    EXPECT_EQ(rgba[at + 3], index < c.trns.size() ? c.trns[index] : 255);
   }
 }
 
@@ -254,43 +280,59 @@ TEST(PngReader, ResolutionFromThePhysicalSizeChunk) {
 }
 
 TEST(PngReader, TextChunksInFileOrder) {
-  TReadResult r;
-  ReadPng(Suite("ct1n0g04.png"), r);
-  ASSERT_FALSE(r.aborted);
-  const std::vector<std::string> keys = {"Title", "Author", "Copyright", "Description", "Software", "Disclaimer"};
-  EXPECT_EQ(r.params.PNG_TextKeys, keys);
-  ASSERT_EQ(r.params.PNG_TextValues.size(), keys.size());
-  EXPECT_EQ(r.params.PNG_TextValues[0], "PngSuite");
-  TReadResult z;
-  ReadPng(Suite("ctzn0g04.png"), z);  // compressed text
-  EXPECT_EQ(z.params.PNG_TextKeys, keys);
-  EXPECT_EQ(z.params.PNG_TextValues, r.params.PNG_TextValues);
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"Title", "Quorvex"}, {"Author", "the tests"}, {"Description", "a picture of its own"},
+      {"Software", "libpng"}};
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "zTXt" : "tEXt");
+    TPngSpec spec = PngPicture(PNG_COLOR_TYPE_GRAY, 4);
+    spec.texts = texts;
+    spec.compressTexts = compressed;
+    TReadResult r;
+    ReadPng(EncodePng(spec), r);
+    ASSERT_FALSE(r.aborted) << r.error;
+    ASSERT_EQ(r.params.PNG_TextKeys.size(), texts.size());
+    ASSERT_EQ(r.params.PNG_TextValues.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(r.params.PNG_TextKeys[i], texts[i].first);
+      EXPECT_EQ(r.params.PNG_TextValues[i], texts[i].second);
+    }
+  }
 }
 
 TEST(PngReader, BackgroundChunkGivesTheBackgroundColour) {
   struct {
-    const char* file;
+    const char* what;
+    int colorType, bitDepth;
+    std::vector<int> background;
     TRGB expected;
-  } cases[] = {{"bgbn4a08.png", CreateRGB(0, 0, 0)}, {"bgwn6a08.png", CreateRGB(255, 255, 255)},
-               {"bgyn6a16.png", CreateRGB(255, 255, 0)}, {"tbrn2c08.png", CreateRGB(255, 0, 0)}};
+  } cases[] = {{"grey alpha, black", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0}, CreateRGB(0, 0, 0)},
+               {"RGBA, white", PNG_COLOR_TYPE_RGBA, 8, {255, 255, 255}, CreateRGB(255, 255, 255)},
+               {"RGBA 16, yellow", PNG_COLOR_TYPE_RGBA, 16, {65535, 65535, 0}, CreateRGB(255, 255, 0)},
+               {"RGB, red", PNG_COLOR_TYPE_RGB, 8, {255, 0, 0}, CreateRGB(255, 0, 0)},
+               {"grey 16, mid grey", PNG_COLOR_TYPE_GRAY, 16, {0x8040}, CreateRGB(0x80, 0x80, 0x80)},
+               {"palette, entry 2", PNG_COLOR_TYPE_PALETTE, 8, {2}, CreateRGB(2, 253, 74)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.what);
+    TPngSpec spec = PngPicture(c.colorType, c.bitDepth);
+    spec.background = c.background;
     TReadResult r;
     r.params.PNG_Background = CreateRGB(1, 2, 3);
-    ReadPng(Suite(c.file), r);
+    ReadPng(EncodePng(spec), r);
+    ASSERT_FALSE(r.aborted) << r.error;
     EXPECT_EQ(r.params.PNG_Background.r, c.expected.r);
     EXPECT_EQ(r.params.PNG_Background.g, c.expected.g);
     EXPECT_EQ(r.params.PNG_Background.b, c.expected.b);
   }
   TReadResult none;
   none.params.PNG_Background = CreateRGB(1, 2, 3);
-  ReadPng(Suite("basn2c08.png"), none);
+  ReadPng(EncodePng(PngPicture(PNG_COLOR_TYPE_RGB, 8)), none);
   EXPECT_EQ(none.params.PNG_Background.b, 3);  // left as the caller set it
 }
 
 TEST(PngReader, ProgressReachesOneHundredOnlyAfterTheLastPass) {
   TReadResult r;
-  ReadPng(Suite("basi2c08.png"), r);
+  ReadPng(EncodePng(PngPicture(PNG_COLOR_TYPE_RGB, 8, true)), r);
   ASSERT_FALSE(r.progress.empty());
   EXPECT_EQ(r.progress.back(), 100);
   EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), 100), 1);
@@ -300,7 +342,7 @@ TEST(PngReader, ProgressReachesOneHundredOnlyAfterTheLastPass) {
 
 TEST(PngReader, PreviewFillsParametersWithoutPixels) {
   TReadResult r;
-  ReadPng(Suite("basi6a16.png"), r, true);
+  ReadPng(EncodePng(PngPicture(PNG_COLOR_TYPE_RGBA, 16, true)), r, true);
   EXPECT_FALSE(r.aborted);
   EXPECT_TRUE(r.bitmap.IsEmpty());
   EXPECT_EQ(r.params.Width, 32);
@@ -311,7 +353,8 @@ TEST(PngReader, PreviewFillsParametersWithoutPixels) {
 }
 
 TEST(PngReader, TruncatedImageDataAborts) {
-  const std::vector<uint8_t> whole = Suite("basn2c08.png");
+  const std::vector<uint8_t> whole = EncodePng(PngPicture(PNG_COLOR_TYPE_RGB, 8));
+  ASSERT_GT(whole.size(), 100u);
   for (size_t cut : {size_t{8}, size_t{40}, whole.size() / 2, whole.size() - 20}) {
     SCOPED_TRACE(cut);
     TReadResult r;
@@ -345,7 +388,7 @@ TEST(PngReader, HugeDeclaredSizeIsRefusedBeforeAllocation) {
 
 // A chunk header claiming gigabytes is refused at once, not allocated and then found short.
 TEST(PngReader, ChunkClaimingGigabytesIsRefused) {
-  std::vector<uint8_t> data = Suite("basn0g01.png");
+  std::vector<uint8_t> data = EncodePng(PngPicture(PNG_COLOR_TYPE_GRAY, 1));
   const uint8_t text[] = {0x69, 0x00, 0x00, 0x00, 'i', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e', 0, 0, 0};
   data.insert(data.begin() + 33, std::begin(text), std::end(text));  // after IHDR
   TReadResult r;

@@ -99,20 +99,25 @@ int CheckSuite(const std::string& prefix, const std::vector<std::string>& extens
 }
 
 TEST(PcxSuite, EveryFileAsTheManifestSays) {
+  QV_REQUIRE_SUITE("pcx");
   EXPECT_EQ(CheckSuite("pcx/"), 18);
 }
 
 TEST(TgaSuite, EveryFileAsTheManifestSays) {
+  QV_REQUIRE_SUITE("tga");
   EXPECT_EQ(CheckSuite("tga/"), 61);
 }
 
 TEST(PnmSuite, EveryFileAsTheManifestSays) {
+  QV_REQUIRE_SUITE("pnm");
+  QV_REQUIRE_SUITE("tiff/libtiff-test-images");
   EXPECT_EQ(CheckSuite("pnm/"), 14);
   // The portable-map twins of libtiff's test images.
   EXPECT_EQ(CheckSuite("tiff/libtiff-test-images/", {".pbm", ".pgm", ".ppm"}), 4);
 }
 
 TEST(WbmpSuite, EveryFileAsTheManifestSays) {
+  QV_REQUIRE_SUITE("wbmp");
   EXPECT_EQ(CheckSuite("wbmp/"), 3);
 }
 

@@ -298,6 +298,7 @@ std::vector<uint8_t> PackWhiteSet(const std::vector<std::vector<uint8_t>>& rows,
 bool ParseMiniTiff(const std::vector<uint8_t>& file, TMiniTiff& out) {
   if (file.size() < 8) return false;
   const bool little = file[0] == 'I';
+  out.bigEndian = !little;
   auto u16 = [&](size_t at) -> uint32_t {
     if (at + 2 > file.size()) return 0;
     return little ? file[at] | file[at + 1] << 8 : file[at] << 8 | file[at + 1];
@@ -356,6 +357,12 @@ bool ParseMiniTiff(const std::vector<uint8_t>& file, TMiniTiff& out) {
         break;
       case 317:
         out.predictor = static_cast<int>(v);
+        break;
+      case 284:
+        out.planar = static_cast<int>(v);
+        break;
+      case 320:
+        out.colorMap = values;
         break;
       default:
         break;

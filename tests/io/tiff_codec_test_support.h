@@ -43,9 +43,11 @@ std::vector<uint8_t> PackWhiteSet(const std::vector<std::vector<uint8_t>>& rows,
 // --- The first directory of a TIFF file, as far as the decoder tests need it.
 struct TMiniTiff {
   int width = 0, height = 0, bits = 1, samples = 1, compression = 1, photometric = 0;
-  int fillOrder = 1, rowsPerStrip = 0, predictor = 1;
+  int fillOrder = 1, rowsPerStrip = 0, predictor = 1, planar = 1;
+  bool bigEndian = false;
   uint32_t t4Options = 0, t6Options = 0;
   std::vector<uint32_t> stripOffsets, stripByteCounts;
+  std::vector<uint32_t> colorMap;  // red entries, then green, then blue
   // The bytes of strip i.
   std::vector<uint8_t> Strip(const std::vector<uint8_t>& file, size_t i) const;
 };

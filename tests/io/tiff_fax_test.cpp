@@ -15,7 +15,6 @@
 
 namespace {
 
-using qvtest::ConformancePath;
 using qvtest::TMiniTiff;
 using TPixels = std::vector<std::vector<uint8_t>>;
 
@@ -37,7 +36,7 @@ std::vector<uint8_t> DecodeStrip(const std::vector<uint8_t>& strip, int width,
 
 // Every strip of a bi-level TIFF file through the decoder: rows with a set bit for white.
 std::vector<uint8_t> DecodeFaxTiff(const std::string& path, TMiniTiff& tiff) {
-  const auto file = qvtest::ReadFileBytes(ConformancePath(path));
+  const auto file = qvtest::ReadSuiteFile(path);
   EXPECT_TRUE(qvtest::ParseMiniTiff(file, tiff)) << path;
   const TTIFFFaxOptions options{tiff.compression, tiff.t4Options, tiff.t6Options, tiff.fillOrder};
   std::vector<uint8_t> out;
@@ -56,7 +55,7 @@ std::vector<uint8_t> DecodeFaxTiff(const std::string& path, TMiniTiff& tiff) {
 
 // The pixels of an uncompressed min-is-white twin, as RGBA.
 std::vector<uint8_t> TwinRGBA(const std::string& path) {
-  const auto file = qvtest::ReadFileBytes(ConformancePath(path));
+  const auto file = qvtest::ReadSuiteFile(path);
   TMiniTiff tiff;
   EXPECT_TRUE(qvtest::ParseMiniTiff(file, tiff)) << path;
   EXPECT_EQ(tiff.compression, 1);
@@ -70,6 +69,7 @@ std::vector<uint8_t> TwinRGBA(const std::string& path) {
 }
 
 TEST(TiffFax, RealFilesMatchReferenceDecodes) {
+  QV_REQUIRE_SUITE("tiff");
   struct TCase {
     const char* path;
     const char* sha;  // RGBA of the reference decode
@@ -91,6 +91,7 @@ TEST(TiffFax, RealFilesMatchReferenceDecodes) {
 }
 
 TEST(TiffFax, RealFilesMatchTheirUncompressedTwins) {
+  QV_REQUIRE_SUITE("tiff");
   struct TCase {
     const char* path;
     const char* twin;
@@ -113,6 +114,7 @@ TEST(TiffFax, RealFilesMatchTheirUncompressedTwins) {
 }
 
 TEST(TiffFax, Group3FilesOthersStumbleOn) {
+  QV_REQUIRE_SUITE("tiff");
   // One-dimensional rows without any end of line, 63 strips of 37 rows.
   TMiniTiff tiff;
   DecodeFaxTiff("tiff/libtiff-test-images/testfax3_bug54_1dnoEOL.tif", tiff);
@@ -123,11 +125,12 @@ TEST(TiffFax, Group3FilesOthersStumbleOn) {
 }
 
 TEST(TiffFax, RawGroup3Data) {
+  QV_REQUIRE_SUITE("tiff");
   // The source of g3test.tif: the same rows (rows whose lines are damaged are white after the
   // fault there too), the TIFF having white rows added at the end.
   TMiniTiff tiff;
   const auto tifRows = DecodeFaxTiff("tiff/libtiffpic/g3test.tif", tiff);
-  const auto raw = qvtest::ReadFileBytes(ConformancePath("tiff/libtiffpic/g3test.g3"));
+  const auto raw = qvtest::ReadSuiteFile("tiff/libtiffpic/g3test.g3");
   int rows = 0;
   bool failed = true;
   const auto rawRows = DecodeStrip(raw, 1728, {3, 0, 0, 1}, 1200, &rows, &failed);
@@ -142,7 +145,7 @@ TEST(TiffFax, RawGroup3Data) {
 
   // A 1728-pixel diagonal: row y has its one black pixel at x = y.
   const auto diagonal =
-      qvtest::ReadFileBytes(ConformancePath("tiff/libtiff-test-images/miniswhite-1c-1b.g3"));
+      qvtest::ReadSuiteFile("tiff/libtiff-test-images/miniswhite-1c-1b.g3");
   const auto lines = DecodeStrip(diagonal, 1728, {3, 0, 0, 1}, 2000, &rows, &failed);
   EXPECT_FALSE(failed);
   ASSERT_GE(rows, 1728);

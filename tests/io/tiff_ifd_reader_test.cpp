@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "io/detect.h"
-#include "io/tiff/tiff_ifd_reader.h"
+#include "io/ifd/tiff_ifd_reader.h"
+#include "io/tiff/read_tiff.h"
 #include "raster/stream.h"
 #include "tests/io/tiff_test_builder.h"
 

@@ -150,9 +150,9 @@ TEST(TiffLzw, IsInstalledAsTheDefaultDecoder) {
 
 // Strips of LZW files written by other programs, against the same images stored otherwise.
 TEST(TiffLzw, RealStripsMatchTheirTwins) {
-  using qvtest::ConformancePath;
+  QV_REQUIRE_SUITE("tiff");
   auto decodeFile = [](const std::string& path, qvtest::TMiniTiff& tiff) {
-    const auto file = qvtest::ReadFileBytes(ConformancePath(path));
+    const auto file = qvtest::ReadSuiteFile(path);
     EXPECT_TRUE(qvtest::ParseMiniTiff(file, tiff)) << path;
     const size_t rowBytes = (static_cast<size_t>(tiff.width) * tiff.bits * tiff.samples + 7) / 8;
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(tiff.height));

@@ -73,11 +73,12 @@ TEST(TiffPackBits, RowsFollowEachOtherAndFillOrderTwoReversesTheInput) {
 }
 
 TEST(TiffPackBits, RealStripEqualsItsUncompressedTwin) {
+  QV_REQUIRE_SUITE("tiff/go-x-image");
   qvtest::TMiniTiff packed, plain;
   const auto packedFile =
-      qvtest::ReadFileBytes(qvtest::ConformancePath("tiff/go-x-image/bw-packbits.tiff"));
+      qvtest::ReadSuiteFile("tiff/go-x-image/bw-packbits.tiff");
   const auto plainFile =
-      qvtest::ReadFileBytes(qvtest::ConformancePath("tiff/go-x-image/bw-uncompressed.tiff"));
+      qvtest::ReadSuiteFile("tiff/go-x-image/bw-uncompressed.tiff");
   ASSERT_TRUE(qvtest::ParseMiniTiff(packedFile, packed));
   ASSERT_TRUE(qvtest::ParseMiniTiff(plainFile, plain));
   ASSERT_EQ(packed.compression, 32773);

@@ -4,8 +4,6 @@
 // computed here, never from the reader.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cmath>
 #include <functional>
 
@@ -20,43 +18,6 @@
 using namespace tifftest;
 
 namespace {
-
-// Samples of a w x h image with spp samples each from f(x, y, sample).
-std::vector<uint32_t> Samples(int w, int h, int spp,
-                              const std::function<uint32_t(int, int, int)>& f) {
-  std::vector<uint32_t> s;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < spp; ++c) s.push_back(f(x, y, c));
-  return s;
-}
-
-uint32_t Argb(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
-         static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
-}
-
-// An 8-bit RGB picture whose pixels tell where they are.
-uint32_t Coded(int x, int y, int c) {
-  return static_cast<uint32_t>((x * 7 + y * 13 + c * 50) & 255);
-}
-
-Bytes Deflate(const Bytes& data) {
-  uLongf size = compressBound(data.size());
-  Bytes out(size);
-  compress2(out.data(), &size, data.data(), data.size(), 6);
-  out.resize(size);
-  return out;
-}
-
-// Rows with horizontal differencing (8-bit samples), as an encoder with predictor 2 stores them.
-Bytes Differenced(Bytes rows, int width, int spp) {
-  const size_t rowBytes = static_cast<size_t>(width) * spp;
-  for (size_t start = 0; start < rows.size(); start += rowBytes)
-    for (size_t i = rowBytes - 1; i >= static_cast<size_t>(spp); --i)
-      rows[start + i] = static_cast<uint8_t>(rows[start + i] - rows[start + i - spp]);
-  return rows;
-}
 
 Bytes Rgb8File(int w, int h, int compression = 1, bool predictor = false) {
   Bytes rows = PackRows(Samples(w, h, 3, Coded), w, h, 3, 8);
@@ -354,22 +315,10 @@ TEST(TiffReader, YCbCrSubsamplingsGiveEveryPixelItsBlockColour) {
   const int w = 6, h = 4;
   const auto luma = [](int x, int y) { return 40 + 10 * x + 30 * y; };
   for (auto [sh, sv] : {std::pair{1, 1}, {2, 1}, {2, 2}, {4, 1}, {4, 2}}) {
-    Bytes data;
     const auto cb = [](int bx, int by) { return 100 + 20 * bx + by; };
     const auto cr = [](int bx, int by) { return 150 - 15 * bx + 3 * by; };
-    for (int by = 0; by < (h + sv - 1) / sv; ++by)
-      for (int bx = 0; bx < (w + sh - 1) / sh; ++bx) {
-        for (int dy = 0; dy < sv; ++dy)
-          for (int dx = 0; dx < sh; ++dx)
-            data.push_back(static_cast<uint8_t>(luma(bx * sh + dx, by * sv + dy)));
-        data.push_back(static_cast<uint8_t>(cb(bx, by)));
-        data.push_back(static_cast<uint8_t>(cr(bx, by)));
-      }
-    TFile f;
-    f.pages.push_back(Page(w, h, 3, 8, 6, 1, {data}));
-    f.pages[0].Add(530, 3, {static_cast<uint64_t>(sh), static_cast<uint64_t>(sv)});
     TRead r;
-    ReadTiff(f.Build(), r);
+    ReadTiff(YCbCrFile(w, h, sh, sv, luma, cb, cr).Build(), r);
     ASSERT_FALSE(r.aborted) << r.error;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -680,10 +629,7 @@ TEST(TiffReader, DeflateStripWhoseCheckValueDisagreesFails) {
   badCheck.back() ^= 1;
   // Stored (level 0) data with one sample changed: the blocks still inflate, only the check
   // value tells.
-  Bytes stored(compressBound(rows.size()));
-  uLongf storedSize = stored.size();
-  ASSERT_EQ(compress2(stored.data(), &storedSize, rows.data(), rows.size(), 0), Z_OK);
-  stored.resize(storedSize);
+  Bytes stored = Deflate(rows, 0);
   stored[40] ^= 0x10;
   for (const Bytes& data : {badCheck, stored}) {
     TFile f;

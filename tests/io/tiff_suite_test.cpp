@@ -1,8 +1,9 @@
 // The TIFF suites of the shared conformance corpus as a golden table, read through the I/O
 // component as the window reads them. Valid files must load and equal, in this order of
 // trust: the suite's reference picture or twin file; the value formula of the sequence set;
-// their twin in the other planar layout; the decode that Pillow or ImageMagick give, where a
-// reason is not recorded below. Optional files may fail cleanly; none may crash.
+// the samples of the uncompressed depth set, decoded here from their strips; the decode that
+// Pillow or ImageMagick give, where a reason is not recorded below. Optional files may fail
+// cleanly; none may crash.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "raster/color_cmyk.h"
 #include "tests/io/codec_test_support.h"
 #include "tests/io/io_test_util.h"
+#include "tests/io/tiff_codec_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,12 +25,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Where this reader gives a different picture from both second opinions, and why.
 const std::map<std::string, std::string> kOwnReading = {
-    {"tiff/image-tiff-seq/seq-4c-8b-cmyk-352ac1da.tiff",
-     "CMYK through the global conversion (checked by formula)"},
-    {"tiff/libtiffpic/depth/flower-separated-contig-08.tif", "CMYK through the global conversion"},
-    {"tiff/libtiffpic/depth/flower-separated-contig-16.tif", "CMYK through the global conversion"},
-    {"tiff/libtiffpic/depth/flower-palette-16.tif",
-     "colour map entries by their high byte; ImageMagick rounds"},
     {"tiff/libtiffpic/ycbcr-cat.tif", "YCbCr truncated, not rounded: one level off"},
     {"tiff/libtiff-test-images/minisblack-2c-8b-alpha.tiff",
      "ImageMagick drops the second sample (alpha)"},
@@ -36,26 +32,6 @@ const std::map<std::string, std::string> kOwnReading = {
     {"tiff/libtiff-test-images/testfax3_bug54_1dnoEOL.tif",
      "ImageMagick fails every strip and shows a blank page; the page is a letter"},
 };
-
-// Files of one picture in two layouts, or at two depths: the twin and the largest
-// difference allowed (a level of the shallower depth).
-struct TTwin {
-  std::string path;
-  int tolerance;
-};
-std::map<std::string, TTwin> Twins() {
-  std::map<std::string, TTwin> twins;
-  const std::string depth = "tiff/libtiffpic/depth/flower-";
-  for (const char* layout : {"rgb-planar", "separated-planar"})
-    for (const char* bits : {"08", "10", "12", "14", "16"})
-      twins[depth + layout + "-" + bits + ".tif"] = {
-          depth + (layout[0] == 'r' ? "rgb" : "separated") + "-contig-" + bits + ".tif", 0};
-  for (const char* kind : {"minisblack", "rgb-contig"})
-    for (int bits : {6, 10, 12, 14})
-      twins[depth + kind + (bits < 10 ? "-0" : "-") + std::to_string(bits) + ".tif"] = {
-          depth + kind + "-16.tif", std::max(1, (255 + (1 << bits) - 2) / ((1 << bits) - 1))};
-  return twins;
-}
 
 bool Load(const std::string& relative, TQVBitmap& target, TQuorvexIO& io) {
   io.SetAttachedQVBitmap(&target);
@@ -125,6 +101,40 @@ bool LoadReference(const std::string& relative, int32_t& w, int32_t& h, Bytes& r
   return true;
 }
 
+// A sample of `bits` shown at 8 bits by the reader's level rules: 16 bits by the high byte,
+// more than 8 stretched to 16 bits and cut, grey of 1, 2, 4 and 7 bits multiplied out, the
+// rest stretched and rounded.
+uint8_t Level(uint32_t v, int bits, int samples) {
+  const uint32_t top = (1u << bits) - 1;
+  if (bits == 16) return static_cast<uint8_t>(v >> 8);
+  if (bits > 8) return static_cast<uint8_t>(((uint64_t{v} * 65535 + top / 2) / top) >> 8);
+  if (bits == 8) return static_cast<uint8_t>(v);
+  if (samples == 1) {
+    switch (bits) {
+      case 1:
+        return static_cast<uint8_t>(v * 255);
+      case 2:
+        return static_cast<uint8_t>(v * 85);
+      case 4:
+        return static_cast<uint8_t>(v * 17);
+      case 7:
+        return static_cast<uint8_t>(v * 2);
+      default:
+        break;
+    }
+  }
+  return static_cast<uint8_t>((v * 255 + top / 2) / top);
+}
+
+// CMYK levels (as stored: 0 is no ink) through the global conversion, which takes them
+// inverted.
+void PutCmyk(Bytes& rgba, const uint8_t c[4]) {
+  const TRGB rgb =
+      QVCMYK2RGB(TCMYK{static_cast<uint8_t>(255 - c[0]), static_cast<uint8_t>(255 - c[1]),
+                       static_cast<uint8_t>(255 - c[2]), static_cast<uint8_t>(255 - c[3])});
+  rgba.insert(rgba.end(), {rgb.r, rgb.g, rgb.b, 255});
+}
+
 // The picture of a file of the sequence set (16 x 16): sample i of the file counts up, so a
 // pixel's sample c is (16 y + x) x samples + c (separate planes: 100 c + 16 y + x), modulo
 // 2^bits (min-is-white files store it inverted), shown at 8 bits by the reader's level rules.
@@ -141,44 +151,89 @@ bool SequencePicture(const std::string& path, Bytes& rgba) {
   const bool planar = variant.find("planar") != std::string::npos;
   const bool whiteIsZero = variant.find("miniswhite") != std::string::npos;
   const uint32_t top = (1u << bits) - 1;
-  auto level = [&](uint32_t v) -> uint8_t {
-    if (bits == 16) return static_cast<uint8_t>(v >> 8);
-    if (bits > 8) return static_cast<uint8_t>(((uint64_t{v} * 65535 + top / 2) / top) >> 8);
-    if (bits == 8) return static_cast<uint8_t>(v);
-    // Grey levels of 1, 2, 4 and 7 bits are multiplied out; others stretched and rounded.
-    if (samples == 1) {
-      switch (bits) {
-        case 1:
-          return static_cast<uint8_t>(v * 255);
-        case 2:
-          return static_cast<uint8_t>(v * 85);
-        case 4:
-          return static_cast<uint8_t>(v * 17);
-        case 7:
-          return static_cast<uint8_t>(v * 2);
-        default:
-          break;
-      }
-    }
-    return static_cast<uint8_t>((v * 255 + top / 2) / top);
-  };
   rgba.clear();
   for (uint32_t i = 0; i < 256; ++i) {
     uint8_t c[4];
     for (int k = 0; k < samples; ++k) {
       const uint32_t v = (planar ? 100u * k + i : i * samples + k) & top;
       // Min-is-white: the file holds top - v; the reader shows 255 - level(top - v).
-      c[k] = whiteIsZero ? static_cast<uint8_t>(255 - level(top - v)) : level(v);
+      c[k] = whiteIsZero ? static_cast<uint8_t>(255 - Level(top - v, bits, samples))
+                         : Level(v, bits, samples);
     }
-    if (samples == 4) {
-      const TRGB rgb =
-          QVCMYK2RGB(TCMYK{static_cast<uint8_t>(255 - c[0]), static_cast<uint8_t>(255 - c[1]),
-                           static_cast<uint8_t>(255 - c[2]), static_cast<uint8_t>(255 - c[3])});
-      rgba.insert(rgba.end(), {rgb.r, rgb.g, rgb.b, 255});
-    } else {
+    if (samples == 4)
+      PutCmyk(rgba, c);
+    else
       rgba.insert(rgba.end(), {c[0], c[samples == 3 ? 1 : 0], c[samples == 3 ? 2 : 0], 255});
-    }
   }
+  return true;
+}
+
+// The picture of an uncompressed file of libtiff's depth set, decoded here from its strips by
+// the format's rules rather than by the reader: samples of up to 16 bits packed most
+// significant bit first (16-bit ones in the file's byte order), contiguous or in planes,
+// grey, RGB, palette (each colour map entry by its high byte) or CMYK.
+bool DepthPicture(const std::string& relative, int32_t& w, int32_t& h, Bytes& rgba) {
+  if (relative.rfind("tiff/libtiffpic/depth/flower-", 0) != 0) return false;
+  const Bytes file = qvtest::ReadSuiteFile(relative);
+  qvtest::TMiniTiff tiff;
+  if (!qvtest::ParseMiniTiff(file, tiff) || tiff.compression != 1 || tiff.bits > 16) return false;
+  w = tiff.width;
+  h = tiff.height;
+  const int planes = tiff.planar == 2 ? tiff.samples : 1, perPixel = tiff.samples / planes;
+  const size_t rowBytes = (static_cast<size_t>(w) * perPixel * tiff.bits + 7) / 8;
+  std::vector<Bytes> plane(static_cast<size_t>(planes));
+  const size_t stripsPerPlane = tiff.stripOffsets.size() / static_cast<size_t>(planes);
+  for (size_t s = 0; s < tiff.stripOffsets.size(); ++s) {
+    const Bytes strip = tiff.Strip(file, s);
+    Bytes& into = plane[s / stripsPerPlane];
+    into.insert(into.end(), strip.begin(), strip.end());
+  }
+  for (const Bytes& p : plane)
+    if (p.size() < rowBytes * static_cast<size_t>(h)) return false;
+  // Sample k of pixel x in row y.
+  auto sample = [&](int x, int y, int k) -> uint32_t {
+    const Bytes& p = plane[static_cast<size_t>(planes > 1 ? k : 0)];
+    const size_t index = static_cast<size_t>(x) * perPixel + (planes > 1 ? 0 : k);
+    const uint8_t* row = p.data() + rowBytes * static_cast<size_t>(y);
+    if (tiff.bits == 16)
+      return tiff.bigEndian ? uint32_t{row[index * 2]} << 8 | row[index * 2 + 1]
+                            : uint32_t{row[index * 2 + 1]} << 8 | row[index * 2];
+    uint32_t v = 0;
+    for (int b = 0; b < tiff.bits; ++b) {
+      const size_t bit = index * tiff.bits + b;
+      v = v << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+    }
+    return v;
+  };
+  const size_t entries = size_t{1} << tiff.bits;
+  if (tiff.photometric == 3 && tiff.colorMap.size() < 3 * entries) return false;
+  rgba.clear();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t c[4] = {0, 0, 0, 0};
+      for (int k = 0; k < tiff.samples && k < 4; ++k)
+        c[k] = Level(sample(x, y, k), tiff.bits, tiff.samples);
+      switch (tiff.photometric) {
+        case 1:
+          rgba.insert(rgba.end(), {c[0], c[0], c[0], 255});
+          break;
+        case 2:
+          rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+          break;
+        case 3: {
+          const size_t v = sample(x, y, 0);
+          rgba.insert(rgba.end(), {static_cast<uint8_t>(tiff.colorMap[v] >> 8),
+                                   static_cast<uint8_t>(tiff.colorMap[entries + v] >> 8),
+                                   static_cast<uint8_t>(tiff.colorMap[2 * entries + v] >> 8), 255});
+          break;
+        }
+        case 5:
+          PutCmyk(rgba, c);
+          break;
+        default:
+          return false;
+      }
+    }
   return true;
 }
 
@@ -197,10 +252,10 @@ std::string FirstDifference(const Bytes& a, const Bytes& b, int32_t width, int t
 }
 
 TEST(TiffSuite, EveryFileAsTheManifestSays) {
+  QV_REQUIRE_SUITE("tiff");
   const std::vector<qvtest::TManifestRow> rows = qvtest::ManifestRows("tiff/");
   ASSERT_GE(rows.size(), 180u) << "the TIFF rows of manifest.tsv were not found";
-  const std::map<std::string, TTwin> twins = Twins();
-  int compared = 0;
+  int compared = 0, depthFiles = 0;
   for (const qvtest::TManifestRow& row : rows) {
     if (row.outcome == "aux" || row.path.find(".tif") == std::string::npos) continue;
     SCOPED_TRACE(row.path + " (" + row.outcome + ")");
@@ -239,9 +294,8 @@ TEST(TiffSuite, EveryFileAsTheManifestSays) {
       tolerance = reference.find("16b.ppm") != std::string::npos ? 1 : 0;
     } else if (SequencePicture(row.path, expected)) {
       w = h = 16;
-    } else if (twins.count(row.path) != 0) {
-      ASSERT_TRUE(LoadReference(twins.at(row.path).path, w, h, expected));
-      tolerance = twins.at(row.path).tolerance;
+    } else if (DepthPicture(row.path, w, h, expected)) {
+      ++depthFiles;
     } else {
       if (kOwnReading.count(row.path) != 0) {
         // At least not a blank or single-coloured page.
@@ -263,6 +317,8 @@ TEST(TiffSuite, EveryFileAsTheManifestSays) {
     EXPECT_EQ(FirstDifference(rgba, expected, w, tolerance), "");
   }
   EXPECT_GE(compared, 120);
+  // Every valid file of the depth set up to 16 bits.
+  EXPECT_EQ(depthFiles, 30);
 }
 
 }  // namespace

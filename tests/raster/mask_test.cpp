@@ -98,4 +98,14 @@ TEST(Mask, CopiedIntoABitmapAsAnAlphaChannel) {
   alpha.CopyFromTQVMask(nullptr);
   EXPECT_EQ(alpha.Pixels_qv8(0, 0), 255);
   EXPECT_TRUE(alpha.Full());
+  // Full is whether every copied value is 255, the last pixel of the last row included.
+  TQVMask opaque;
+  opaque.AllocateBits(10, 3, 8);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 10; ++x) opaque.SetPixel(x, y, 255);
+  alpha.CopyFromTQVMask(&opaque);
+  EXPECT_TRUE(alpha.Full());
+  opaque.SetPixel(9, 2, 254);
+  alpha.CopyFromTQVMask(&opaque);
+  EXPECT_FALSE(alpha.Full());
 }

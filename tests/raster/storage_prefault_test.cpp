@@ -49,6 +49,35 @@ TEST(StoragePrefault, LargeBlocksAreFaultedInAheadAndKeepWhatIsWritten) {
   QVSystemFree(block, kSize);
 }
 
+// Pages of the block in memory.
+size_t ResidentPages(void* block, size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((size + page - 1) / page);
+  if (mincore(block, size, in.data()) != 0) return in.size();
+  size_t count = 0;
+  for (unsigned char c : in) count += c & 1;
+  return count;
+}
+
+// Stop returns only once the helper has let go of the block: pages dropped right after it
+// stay dropped. (Returning while the helper is still faulting in a chunk would bring some of
+// them back, and unmapping there would pull the pages from under it.)
+TEST(StoragePrefault, StopReturnsOnlyAfterTheHelperHasLetGo) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    void* block = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    QVPrefaultStart(block, kSize);
+    // The helper starts at the end: once the last page is in, it is at work on the block.
+    ASSERT_TRUE(BecomesResident(block, kSize - 1, std::chrono::seconds(30)));
+    QVPrefaultStop(block, kSize);
+    ASSERT_EQ(madvise(block, kSize, MADV_DONTNEED), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ResidentPages(block, kSize), 0u);
+    munmap(block, kSize);
+  }
+}
+
 TEST(StoragePrefault, BlocksFreedAtOnceOrSwitchedOffAreLeftAlone) {
   // Freed before or while the helper gets to them: each free returns, and the next block
   // (often at the same address) is whole.

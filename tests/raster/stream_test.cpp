@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "raster/stream.h"
 
 TEST(MemoryStream, ReadsBackWhatWasWrittenAndStopsAtTheEnd) {

@@ -22,7 +22,7 @@ for f in ./usr/bin/quorvex ./usr/bin/qvdump ./usr/bin/qvlayers \
   fi
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libjpeg62-turbo libpng16-16 zlib1g liblcms2-2; do
+for lib in libqt6widgets6 libjpeg62-turbo libpng16-16 zlib1g libdeflate0 liblcms2-2; do
   if ! grep -q "$lib" <<<"$depends"; then
     echo "the package does not depend on $lib: $depends"
     exit 1

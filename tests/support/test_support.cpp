@@ -9,8 +9,14 @@
 
 namespace qvtest {
 
-std::string ConformancePath(const std::string& relative) {
-  return std::string(QV_CONFORMANCE_DIR) + "/" + relative;
+std::vector<uint8_t> ReadSuiteFile(const std::string& relative) {
+  const std::string path = ConformancePath(relative);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error("the conformance file " + path + " is missing");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the conformance file " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string FixturePath(const std::string& relative) {
@@ -25,7 +31,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder like " + pattern);
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a folder like " + pattern);
   path_ = pattern;
 }
 
@@ -37,7 +44,8 @@ TTempDir::~TTempDir() {
 std::string TTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::string full = path_ + "/" + name;
   std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return full;
 }
 

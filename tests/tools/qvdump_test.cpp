@@ -4,6 +4,7 @@
 
 #include "tests/support/gif_writer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tiff_writer.h"
 #include "tests/tools/tool_run.h"
 
 #include <sys/wait.h>
@@ -141,7 +142,13 @@ TEST_F(QvDump, UsageErrorsExitWithTwo) {
 
 // Pages of a TIFF file: each --frame is its own picture; past the last the load fails.
 TEST_F(QvDump, FramesOfAMultiPageTiff) {
-  const std::string file = qvtest::ConformancePath("tiff/image-tiff-seq/seq-1c-8b-multipage-adeefdcc.tiff");
+  tifftest::TFile tiff;
+  for (int page = 0; page < 3; ++page) {
+    tifftest::Bytes rows;
+    for (int i = 0; i < 256; ++i) rows.push_back(static_cast<uint8_t>(i * (page + 1)));
+    tiff.pages.push_back(tifftest::Page(16, 16, 1, 8, 1, 1, {rows}));
+  }
+  const std::string file = Write("pages.tif", tiff.Build());
   std::vector<std::string> pictures;
   for (int frame = 0; frame < 3; ++frame) {
     const TRun r = Run("--frame " + std::to_string(frame) + " " + file);
@@ -161,7 +168,7 @@ TEST_F(QvDump, BenchModePrintsOnlyTheTimes) {
   const TRun r = Run("--bench 3 " + file);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.empty());
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("median_ms=[0-9]+\\.[0-9]+ min_ms=[0-9]+\\.[0-9]+\n"))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("median_ms=[0-9]+\\.[0-9]+ min_ms=[0-9]+\\.[0-9]+ min_cpu_ms=[0-9]+\\.[0-9]+\n"))) << r.err;
   const TRun bad = Run("--bench 3 " + (dir_ / "missing.bmp").string());
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.out.empty());

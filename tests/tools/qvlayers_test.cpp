@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,8 +33,13 @@ class QvLayers : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static std::string Tool(const std::string& name) { return std::string(QV_BUILD_DIR) + "/" + name; }
-  static std::string Bmp(const std::string& name) {
-    return qvtest::ConformancePath("bmp/bmpsuite/" + name);
+  // A picture of our own, 127 x 64, in the folder: "rgb24.bmp", "rgba32.bmp" (with alpha) or
+  // "pal8.bmp".
+  std::string Bmp(const std::string& name) {
+    const qvtest::TPictureKind kind = name == "pal8.bmp"     ? qvtest::TPictureKind::kPalette8
+                                      : name == "rgba32.bmp" ? qvtest::TPictureKind::kRgba32
+                                                             : qvtest::TPictureKind::kRgb24;
+    return qvtest::WritePictureBmp(Path(name), kind);
   }
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
 
@@ -46,8 +52,8 @@ class QvLayers : public ::testing::Test {
 
 TEST_F(QvLayers, StackReadsBackAsBuilt) {
   const std::string lyr = Path("stack.lyr");
-  const TRun made = Run("qvlayers", "'" + lyr + "' '" + Bmp("g/rgb24.bmp") + "' '" + Bmp("q/rgba32-1.bmp") +
-                                        "@10,-20,rot=12.5,selected,opacity=0.25' '" + Bmp("g/pal8.bmp") +
+  const TRun made = Run("qvlayers", "'" + lyr + "' '" + Bmp("rgb24.bmp") + "' '" + Bmp("rgba32.bmp") +
+                                        "@10,-20,rot=12.5,selected,opacity=0.25' '" + Bmp("pal8.bmp") +
                                         "@-5,7,locked'");
   ASSERT_EQ(made.exitCode, 0) << made.err;
   EXPECT_TRUE(made.out.empty());
@@ -67,7 +73,7 @@ TEST_F(QvLayers, StackReadsBackAsBuilt) {
   const struct {
     int layer;
     std::string image;
-  } sources[] = {{0, Bmp("g/rgb24.bmp")}, {1, Bmp("q/rgba32-1.bmp")}, {2, Bmp("g/pal8.bmp")}};
+  } sources[] = {{0, Bmp("rgb24.bmp")}, {1, Bmp("rgba32.bmp")}, {2, Bmp("pal8.bmp")}};
   for (const auto& s : sources) {
     const TRun direct = Run("qvdump", "'" + s.image + "'");
     const TRun stored = Run("qvdump", "--layers --layer " + std::to_string(s.layer) + " '" + lyr + "'");
@@ -78,7 +84,7 @@ TEST_F(QvLayers, StackReadsBackAsBuilt) {
 }
 
 TEST_F(QvLayers, BadInputGivesOneMessage) {
-  const std::string base = "'" + Bmp("g/rgb24.bmp") + "'";
+  const std::string base = "'" + Bmp("rgb24.bmp") + "'";
   const struct {
     std::string tool, args;
     int exitCode;
@@ -120,7 +126,7 @@ TEST_F(QvLayers, BadInputGivesOneMessage) {
 // nothing but their own output: no toolkit starts and no toolkit warning reaches stderr.
 TEST_F(QvLayers, WithoutADesktopSessionStderrHoldsOnlyTheToolsOwnLine) {
   const std::string lyr = Path("plain.lyr");
-  const TRun made = Run("qvlayers", "'" + lyr + "' '" + Bmp("g/rgb24.bmp") + "' '" + Bmp("g/pal8.bmp") + "@3,4'");
+  const TRun made = Run("qvlayers", "'" + lyr + "' '" + Bmp("rgb24.bmp") + "' '" + Bmp("pal8.bmp") + "@3,4'");
   EXPECT_EQ(made.exitCode, 0);
   EXPECT_EQ(made.err, "");
 
@@ -131,9 +137,9 @@ TEST_F(QvLayers, WithoutADesktopSessionStderrHoldsOnlyTheToolsOwnLine) {
   EXPECT_EQ(pixels.exitCode, 0);
   EXPECT_EQ(pixels.err, "");
 
-  const TRun notLayers = Run("qvdump", "--layers '" + Bmp("g/rgb24.bmp") + "'");
+  const TRun notLayers = Run("qvdump", "--layers '" + Bmp("rgb24.bmp") + "'");
   EXPECT_EQ(notLayers.exitCode, 1);
-  EXPECT_EQ(notLayers.err, "qvdump: " + Bmp("g/rgb24.bmp") + ": not a layers file\n");
+  EXPECT_EQ(notLayers.err, "qvdump: " + Bmp("rgb24.bmp") + ": not a layers file\n");
 
   const TRun missing = Run("qvlayers", "'" + Path("b.lyr") + "' '" + Path("missing.bmp") + "'");
   EXPECT_EQ(missing.exitCode, 1);

@@ -16,6 +16,7 @@
 #include "platform/forms.h"
 #include "raster/settings.h"
 #include "tests/raster/raster_test_util.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
 #include "tests/view/shown_view.h"
@@ -40,8 +41,7 @@ TEST(LayersFileOnTheView, TheIOParametersFollowLayerZero) {
     EXPECT_FALSE(view.LayersLoadFromStream(&in));
     EXPECT_EQ(view.IO()->Params().Width, 40);
   }
-  const Bytes bmp = ReadFileBytes(ConformancePath("bmp/bmpsuite/g/rgb24.bmp"));
-  ASSERT_FALSE(bmp.empty());
+  const Bytes bmp = qvtest::PictureBmp(qvtest::TPictureKind::kRgb24, 127, 64);
   RawRecord r;
   TMemoryStream in(BuildFile(10, ioBMP, {r, r}, {bmp, bmp}));
   ASSERT_TRUE(view.LayersLoadFromStream(&in));

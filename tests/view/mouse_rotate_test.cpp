@@ -9,17 +9,12 @@
 #include "geometry/quorvex_proc.h"
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "tests/view/shown_view.h"
 #include "view/quorvex_vect.h"
 
 namespace {
 
-class TTestView : public TQuorvexVect {
- public:
-  using TQuorvexVect::MouseDown;
-  using TQuorvexVect::MouseMove;
-  using TQuorvexVect::MouseUp;
-  using TQuorvexVect::TQuorvexVect;
-};
+using TTestView = qvtest::TMouseView;
 
 struct Event {
   int32_t layer;

@@ -131,6 +131,48 @@ TEST_F(BackgroundTest, HandledBackgroundEventReplacesTheStyle) {
   EXPECT_EQ(At(16, 0), kWhite);
 }
 
+// Under an opaque first layer a solid background is filled only around it; every pixel
+// ends as it does with the whole buffer filled first (which a background event that does not
+// handle the drawing asks for), whatever was in the buffer before.
+TEST_F(BackgroundTest, SolidFillSparedUnderAnOpaqueFirstLayerChangesNoPixel) {
+  struct Case {
+    double zoom;
+    int32_t viewX, viewY, posX, posY;
+    double resizedWidth;
+  } cases[] = {{54.3, 0, 0, 0, 0, 0},  {100, 37, 11, 0, 0, 0},  {137.5, 5, 90, 0, 0, 0},
+               {300, 211, 149, 0, 0, 0}, {77.7, 0, 0, 13, -9, 0}, {161.8, 20, 3, 4, 6, 231.4}};
+  for (const Case& c : cases) {
+    std::vector<TRGB> pictures[2];
+    for (int run = 0; run < 2; ++run) {
+      view->LayersClear();
+      SetImage(250, 170, kBlack);
+      TQVBitmap* image = view->GetLayer(0)->Bitmap;
+      for (int32_t y = 0; y < 170; ++y)
+        for (int32_t x = 0; x < 250; ++x)
+          image->SetPixels_qv24RGB(x, y, TRGB{uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+      view->GetLayer(0)->SetPosX(c.posX);
+      view->GetLayer(0)->SetPosY(c.posY);
+      if (c.resizedWidth != 0) view->GetLayer(0)->SetResizedWidth(c.resizedWidth);
+      AddLayer(10, 10, kWhite, 20, 20);
+      view->SetBackground(kGreyish);
+      view->BackgroundStyle = qvbsSolid;
+      view->OnDrawBackground = nullptr;
+      if (run == 1) view->OnDrawBackground = [](TObject*, TCanvas*, const TRect&, bool&) {};
+      view->SetZoom(c.zoom);
+      view->SetViewXY(c.viewX, c.viewY);
+      Flush();
+      view->BackBufferBitmap()->Fill(qvpaint::Opaque(TRGB{255, 0, 255}));
+      view->Update();
+      Flush();
+      TQVBitmap* buffer = view->BackBufferBitmap();
+      for (int32_t y = 0; y < buffer->Height(); ++y)
+        for (int32_t x = 0; x < buffer->Width(); ++x) pictures[run].push_back(buffer->Pixels_qv24RGB(x, y));
+    }
+    EXPECT_EQ(pictures[0], pictures[1]) << "zoom " << c.zoom << " at " << c.viewX << "," << c.viewY;
+  }
+  view->OnDrawBackground = nullptr;
+}
+
 TEST_F(BackgroundTest, WallpaperIsDrawnAtTheOriginOrTiled) {
   auto paper = std::make_shared<TQVBitmap>(10, 10, qv24RGB);
   paper->Fill(qvpaint::Opaque(kWhite));

@@ -6,10 +6,20 @@
 
 namespace qvtest {
 
-struct TShownView {
+// The view with its mouse handlers reachable, as the windowing layer calls them.
+class TMouseView : public TQuorvexVect {
+ public:
+  using TQuorvexVect::MouseDown;
+  using TQuorvexVect::MouseMove;
+  using TQuorvexVect::MouseUp;
+  using TQuorvexVect::TQuorvexVect;
+};
+
+template <class TView>
+struct TShownViewOf {
   // legacyBitmap: layers kept as platform bitmaps (as the main window starts), or in
   // ordinary storage (as after "Open Image" has read an image).
-  TShownView(int32_t width, int32_t height, bool legacyBitmap) : view(new TQuorvexVect(&form)) {
+  TShownViewOf(int32_t width, int32_t height, bool legacyBitmap) : view(new TView(&form)) {
     form.SetBounds(0, 0, width, height);
     view->BeginLoading();
     view->SetBounds(0, 0, width, height);
@@ -18,7 +28,9 @@ struct TShownView {
     form.Show();
   }
   TForm form;
-  TQuorvexVect* view;  // owned by the form
+  TView* view;  // owned by the form
 };
+
+using TShownView = TShownViewOf<TQuorvexVect>;
 
 }  // namespace qvtest

@@ -1,7 +1,7 @@
 // Options and notifications of the layer stack, shared by the stack and the view.
 #pragma once
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 
 enum TQVLayerOption { loAllowMultiSelect, loAutoSelectMask, loAutoUndoLayerChanges };
 using TQVLayerOptions = TSet<TQVLayerOption>;

@@ -8,7 +8,7 @@
 
 #include "io/adler32.h"
 #include "io/reader_guard.h"
-#include "raster/cancelled.h"
+#include "base/cancelled.h"
 #include "view/core/layers_file_format.h"
 
 namespace {

@@ -22,16 +22,26 @@
 
 namespace {
 
+// Links are followed, so that the file they name is replaced and the links are kept; also a
+// link whose file is not there yet, which the save then creates. Empty for a loop of links.
+std::string FileALinkNames(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  fs::path path = fileName;
+  std::error_code error;
+  // As many links as the system follows itself.
+  for (int hop = 0; hop < 40 && fs::is_symlink(path, error); ++hop) {
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return fs::is_symlink(path, error) ? std::string() : path.lexically_normal().string();
+}
+
 // The temporary file a save writes, removed unless the save completes.
 class TReplacingFile {
  public:
-  explicit TReplacingFile(const std::string& fileName) : target_(fileName) {
-    // A link is followed, so that the file it names is replaced and the link kept.
-    std::error_code error;
-    if (std::filesystem::is_symlink(target_, error)) {
-      const std::filesystem::path resolved = std::filesystem::canonical(target_, error);
-      if (!error) target_ = resolved.string();
-    }
+  explicit TReplacingFile(const std::string& fileName) : target_(FileALinkNames(fileName)) {
+    if (target_.empty()) throw EFCreateError(QVFileCreateErrorMessage(fileName, ELOOP));
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))

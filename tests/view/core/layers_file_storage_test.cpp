@@ -326,6 +326,62 @@ TEST_F(LayersStorageTest, ADeviceIsWrittenInPlaceAndAPipeRefused) {
   EXPECT_EQ(folder.Entries(), 1u) << "no temporary file is left beside it";
 }
 
+// A layers file reached through a symbolic link (in another folder, relative or absolute,
+// through a chain of links, or a link whose file is not there yet): the save writes the file
+// the link names and the link stays a link, with nothing left beside either.
+TEST_F(LayersStorageTest, ASaveThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  TFolder links, files;
+  ASSERT_EQ(::mkdir((files / "sub").c_str(), 0755), 0);
+  const std::string real = files / "sub/real.lyr";
+  stack.LayersSaveToFile(real, -1);
+  ::chmod(real.c_str(), 0640);
+  stack.LayersAdd(CodedBitmap(12, 9, qv8g, 8, false).release(), false);
+  const std::string saved = Shape(stack);
+  const std::string filesFolder = fs::path(files / "x").parent_path().filename().string();
+
+  struct TCase {
+    const char* what;
+    std::string link, points, file;
+  } cases[] = {
+      {"absolute link", links / "absolute.lyr", real, real},
+      {"relative link", files / "relative.lyr", "sub/real.lyr", real},
+      {"link to a link", links / "chain.lyr", links / "absolute.lyr", real},
+      {"link to a file not there yet", links / "dangling.lyr", "../" + filesFolder + "/new.lyr",
+       files / "new.lyr"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::symlink(c.points.c_str(), c.link.c_str()), 0);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    stack.LayersSaveToFile(c.link, -1);
+    EXPECT_TRUE(fs::is_symlink(c.link)) << "the link is still a link";
+    EXPECT_EQ(fs::read_symlink(c.link).string(), c.points);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.file)));
+    TQVLayerStack loaded;
+    ASSERT_TRUE(loaded.LayersLoadFromFile(c.file));
+    EXPECT_EQ(Shape(loaded), saved);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+  // A loop of links names no file: the create error, and the links stay as they were.
+  ASSERT_EQ(::symlink((links / "loop-b.lyr").c_str(), (links / "loop-a.lyr").c_str()), 0);
+  ASSERT_EQ(::symlink((links / "loop-a.lyr").c_str(), (links / "loop-b.lyr").c_str()), 0);
+  std::string message;
+  try {
+    stack.LayersSaveToFile(links / "loop-a.lyr", -1);
+  } catch (const EFCreateError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, QVFileCreateErrorMessage(links / "loop-a.lyr", ELOOP));
+  EXPECT_TRUE(fs::is_symlink(links / "loop-a.lyr"));
+  EXPECT_EQ(links.Entries(), 5u) << "five links and no temporary file";
+  EXPECT_EQ(files.Entries(), 3u) << "sub, the relative link and the new file";
+}
+
 TEST_F(LayersStorageTest, BitmapsInTemporaryFilesLoadTurnAndSaveLikeBitmapsInMemory) {
   TQVLayerStack source;
   source.QVBitmap()->Assign(CodedBitmap(300, 200, qv24RGB, 32, false).get());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/qvtypes.h"
+#include "base/qvtypes.h"
 #include "raster/stream.h"
 #include "view/core/layers_file_streams.h"
 

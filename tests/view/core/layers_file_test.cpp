@@ -14,6 +14,7 @@
 #include "io/reader_guard.h"
 #include "raster/bitmap.h"
 #include "raster/stream.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
 #include "view/core/layer_stack.h"
@@ -338,8 +339,7 @@ TEST_F(LayersFileTest, ZlibCheckValueIsVerifiedUnlessSwitchedOff) {
 }
 
 TEST_F(LayersFileTest, ImageFileBlocksLoadThroughTheReaders) {
-  const Bytes bmp = qvtest::ReadFileBytes(qvtest::ConformancePath("bmp/bmpsuite/g/rgb24.bmp"));
-  ASSERT_FALSE(bmp.empty());
+  const Bytes bmp = qvtest::PictureBmp(qvtest::TPictureKind::kRgb24, 127, 64);
   RawRecord r;
   for (int32_t code : {ioBMP, 0}) {
     SCOPED_TRACE(code);
@@ -349,6 +349,7 @@ TEST_F(LayersFileTest, ImageFileBlocksLoadThroughTheReaders) {
     EXPECT_EQ(stack.GetLayer(1)->Bitmap->Width(), 127);
     EXPECT_EQ(stack.GetLayer(1)->Bitmap->Height(), 64);
     EXPECT_EQ(stack.GetLayer(0)->Bitmap->Width(), 127);
+    EXPECT_EQ(qvtest::PictureDifference(*stack.GetLayer(1)->Bitmap, qvtest::TPictureKind::kRgb24), "");
   }
 }
 
