@@ -24,6 +24,7 @@ class TIOParams;
 class TQVMask;
 class TQVBitmap;
 class TQVFileBuffer;
+struct TQVRawHead;
 
 // ---------------------------------------------------------------------------
 // Pixel formats (ordinals stored in files).
@@ -282,6 +283,16 @@ class TQVBitmap : public TQVBaseBitmap {
   // Loading from a buffer whose size is known: never reads past bufferSize bytes.
   bool LoadRAWFromBuffer(const uint8_t* buffer, int64_t bufferSize, int64_t* consumed = nullptr);
   int64_t CalcRAWSize();
+  // Loads a raw record that one call writes whole (a whole-buffer inflater) with its rows
+  // straight into this bitmap's storage. `head` is the record's head, read beforehand;
+  // `write` gets room laid out so that the rows it writes are the storage's rows, and returns
+  // the bytes it wrote (-1: it failed). Unsuitable: nothing was called, because the storage
+  // this bitmap would take cannot be laid out so (a file, a format the platform bitmap
+  // converts, more memory than the machine has); Failed: the record was damaged. Either way
+  // the bitmap is unchanged.
+  enum class TRawInPlace { Loaded, Unsuitable, Failed };
+  using TQVRecordWriter = std::function<int64_t(uint8_t* room, size_t roomSize)>;
+  TRawInPlace LoadRAWInPlace(const TQVRawHead& head, const TQVRecordWriter& write);
 
   // --- scaled rendering into a qv24RGB destination (render/)
   void RenderToTQVBitmap(TQVBitmap* ABitmap, std::vector<uint8_t*>* ABitmapScanline,
@@ -442,6 +453,9 @@ class TQVBitmap : public TQVBaseBitmap {
   // Writes back the working row of a file-backed bitmap and forgets it.
   void FlushFileRow();
   bool LoadRAWFromStreamChecked(TStream& stream);
+  // Puts a raw record read into `loaded` (every row, palette and alpha channel there) in
+  // place of this image, with the head's adjustments.
+  bool TakeLoadedRaw(TQVBitmap& loaded, const TQVRawHead& h, bool platform);
   // Writes one encoded pixel (pixelBytes bytes, or the bit when pixelBytes is 0) to the
   // inclusive rectangle, already clipped.
   void FillRectRows(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* pixel,

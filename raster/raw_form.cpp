@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "raster/raw_head.h"
 #include "raster/storage.h"
 #include "raster/stream.h"
 
@@ -80,18 +81,6 @@ class RawReader {
  private:
   TStream& stream_;
   int64_t remaining_;
-};
-
-struct RawHeader {
-  int32_t version = 0, paletteCount = 0;
-  std::vector<TRGB> palette;
-  int32_t width = 0, height = 0;
-  uint8_t format = 0, full = 0;
-  int32_t paletteUsed = 0;
-  double blackValue = 0, whiteValue = 0;
-  int32_t channelOffset[4] = {0, 0, 0, 0};
-  uint8_t enableChannelOffset = 0;
-  int32_t contrast = 0, bitAlignment = 32;
 };
 
 int64_t AlphaRowLen(int32_t width) { return QVBitmapRowLen(width, 8, 32); }
@@ -199,12 +188,11 @@ bool TQVBitmap::LoadRAWFromBuffer(const uint8_t* buffer, int64_t bufferSize, int
   return ok;
 }
 
-bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
+bool QVReadRawHead(TStream& stream, TQVRawHead& h) {
   RawReader in(stream);
+  const int64_t start = stream.Position();
   char magic[12];
   if (!in.Bytes(magic, sizeof(magic)) || std::memcmp(magic, kMagic, sizeof(magic)) != 0) return false;
-
-  RawHeader h;
   if (!in.Value(h.version) || h.version < 0) return false;
   if (!in.Value(h.paletteCount) || h.paletteCount < 0) return false;
   // No palette holds more than 256 entries; entries stored past them are skipped.
@@ -220,12 +208,24 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
   if (!in.Value(h.enableChannelOffset) || !in.Value(h.contrast) || !in.Value(h.bitAlignment)) return false;
   if (h.width < 0 || h.height < 0 || h.format >= QV_PIXEL_FORMAT_COUNT) return false;
   if (h.bitAlignment < 8 || h.bitAlignment > 4096 || h.bitAlignment % 8 != 0) return false;
+  h.headBytes = in.Consumed(start);
+  h.rowLen = QVBitmapRowLen(h.width, QVPixelFormat2BitCount(static_cast<TQVPixelFormat>(h.format)),
+                            h.bitAlignment);
+  h.rowsBytes = RowsBytes(h.width, h.height, h.rowLen);
+  return h.rowsBytes >= 0 && h.rowsBytes <= std::numeric_limits<int64_t>::max() - 1;
+}
 
+int64_t QVRawAlphaRowLen(int32_t width) { return AlphaRowLen(width); }
+
+bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
+  TQVRawHead h;
+  if (!QVReadRawHead(stream, h)) return false;
+  RawReader in(stream);
   const TQVPixelFormat format = static_cast<TQVPixelFormat>(h.format);
-  const int64_t rowLen = QVBitmapRowLen(h.width, QVPixelFormat2BitCount(format), h.bitAlignment);
-  const int64_t rowsBytes = RowsBytes(h.width, h.height, rowLen);
+  const int64_t rowLen = h.rowLen;
+  const int64_t rowsBytes = h.rowsBytes;
   // The rows and the alpha flag must be there before anything is allocated.
-  if (rowsBytes < 0 || rowsBytes > std::numeric_limits<int64_t>::max() - 1 || !in.Holds(rowsBytes + 1)) return false;
+  if (!in.Holds(rowsBytes + 1)) return false;
 
   // The rows go straight into the storage this bitmap asks for. A platform bitmap takes the
   // formats it holds as they are; other formats are read into memory or a file and
@@ -283,6 +283,11 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
     loaded.fAlphaChannel = std::move(alpha);
   }
 
+  return TakeLoadedRaw(loaded, h, platform);
+}
+
+bool TQVBitmap::TakeLoadedRaw(TQVBitmap& loaded, const TQVRawHead& h, bool platform) {
+  const bool hasPixels = h.HasPixels();
   // Everything was read: the loaded image replaces this one.
   const bool isAlpha = fIsAlpha;
   if (fLocation == qvTBitmap && hasPixels && !platform) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/core/canvas.h"
 
 namespace {
@@ -26,7 +28,25 @@ TPlatformBitmap::TPlatformBitmap() = default;
 
 TPlatformBitmap::~TPlatformBitmap() {
   canvas_.reset();
-  std::free(bits_);
+  FreeBits();
+}
+
+void TPlatformBitmap::FreeBits() {
+  if (mappedBytes_ != 0)
+    munmap(bits_, mappedBytes_);
+  else
+    std::free(bits_);
+  bits_ = nullptr;
+  mappedBytes_ = 0;
+}
+
+void TPlatformBitmap::AdoptMappedBits(int32_t width, int32_t height, TPlatformPixelFormat format,
+                                      uint8_t* bits, size_t mappedBytes) {
+  canvas_.reset();
+  FreeBits();
+  bits_ = bits;
+  mappedBytes_ = mappedBytes;
+  TakeShape(width, height, format, DibRowLen(width, FormatBits(format)));
 }
 
 int TPlatformBitmap::BitsPerPixel() const { return FormatBits(format_); }
@@ -83,8 +103,14 @@ void TPlatformBitmap::Reallocate(int32_t width, int32_t height, TPlatformPixelFo
     }
   }
   canvas_.reset();
-  std::free(bits_);
+  FreeBits();
   bits_ = fresh;
+  TakeShape(width, height, format, rowLen);
+}
+
+void TPlatformBitmap::TakeShape(int32_t width, int32_t height, TPlatformPixelFormat format,
+                                int64_t rowLen) {
+  const int bits = FormatBits(format);
   width_ = width;
   height_ = height;
   rowLen_ = rowLen;

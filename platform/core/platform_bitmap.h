@@ -40,6 +40,11 @@ class TPlatformBitmap {
   void SetSize(int32_t width, int32_t height);
   void SetWidth(int32_t width) { SetSize(width, height_); }
   void SetHeight(int32_t height) { SetSize(width_, height); }
+  // Takes `bits` as the rows of a bitmap of this size and format (top-down, 32-bit aligned
+  // rows): a page-aligned anonymous mapping of `mappedBytes`, which this bitmap unmaps when
+  // it lets go of it. The old rows are freed; the colour table is reset as a new format's.
+  void AdoptMappedBits(int32_t width, int32_t height, TPlatformPixelFormat format, uint8_t* bits,
+                       size_t mappedBytes);
 
   // Bytes of one row (32-bit aligned).
   int64_t RowLen() const { return rowLen_; }
@@ -67,11 +72,16 @@ class TPlatformBitmap {
 
  private:
   void Reallocate(int32_t width, int32_t height, TPlatformPixelFormat format, bool keepContent);
+  // Frees the rows, however they were had.
+  void FreeBits();
+  // Takes the new rows' size and format; a new format gets its default colour table.
+  void TakeShape(int32_t width, int32_t height, TPlatformPixelFormat format, int64_t rowLen);
 
   int32_t width_ = 0, height_ = 0;
   TPlatformPixelFormat format_ = pfDevice;
   int64_t rowLen_ = 0;
   uint8_t* bits_ = nullptr;
+  size_t mappedBytes_ = 0;  // rows adopted from a mapping (0: from the heap)
   std::vector<TRGBQuad> colorTable_;
   uint64_t generation_ = 0;
   std::unique_ptr<TCanvas> canvas_;

@@ -31,7 +31,10 @@ bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer,
     TStreamWindow block(stream, size);
     return bitmap.LoadRAWFromBufferOrStream(nullptr, &block);
   }
-  TInflateStream block(stream, size, LayerName(layer) + ": the compressed bitmap");
+  const std::string what = LayerName(layer) + ": the compressed bitmap";
+  bool loaded = false;
+  if (LayersReadWholeZlibBlock(stream, size, what, bitmap, loaded)) return loaded;
+  TInflateStream block(stream, size, what);
   if (!bitmap.LoadRAWFromBufferOrStream(nullptr, &block)) return false;
   block.Finish();
   return true;
