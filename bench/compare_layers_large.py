@@ -83,6 +83,7 @@ def timed(cmd, env=None):
 
 
 first_pictures = {}
+counters = {}
 
 
 def bench_step(build, name, env, repeat):
@@ -99,6 +100,7 @@ def bench_step(build, name, env, repeat):
             sys.exit("%s failed: %s" % (name, runs[0].get("error_message") if runs else out))
         this = (runs[0]["real_time"] / 1000.0, runs[0]["cpu_time"] / 1000.0, cpu, rss)
         first_pictures.setdefault(name, []).append(runs[0].get("first_picture_s", 0.0))
+        counters[name] = runs[0]
         if best is None or this[0] < best[0]:
             best = this
     return best
@@ -152,8 +154,10 @@ def main():
     print("Layers file: %.1f MB" % (os.path.getsize(lyr) / 2 ** 20))
 
     env = dict(os.environ, QV_LARGE_JPEG=jpeg, QV_LARGE_LYR=lyr)
-    steps = ["large/jpeg_decode", "large/zlib_inflate", "large/zlib_inflate_held", "large/layers_load",
-             "large/zlib_deflate", "large/layers_save", "large/open_road", "large/open_road_at_once"]
+    steps = ["large/jpeg_decode", "large/zlib_inflate", "large/zlib_inflate_held",
+             "large/libdeflate_inflate", "large/libdeflate_inflate_held", "large/layers_load",
+             "large/zlib_deflate", "large/layers_save", "large/open_road", "large/open_road_at_once",
+             "large/rotate_drag_step", "large/rotate_bake"]
     results = {}
     print("\nThe fastest of %d processes each (every figure of a row from that process)" % args.repeat)
     print("%-40s %12s %12s %14s %8s" % ("step", "step wall s", "step CPU s", "process CPU s", "peak MB"))
@@ -163,16 +167,21 @@ def main():
     # The same without the helper that faults in fresh pages of very large bitmaps: the load
     # and its floor alike.
     alone = dict(env, QV_PREFAULT="0")
-    for name in ("large/jpeg_decode", "large/layers_load", "large/zlib_inflate_held", "large/open_road"):
+    for name in ("large/jpeg_decode", "large/layers_load", "large/zlib_inflate_held",
+                 "large/libdeflate_inflate_held", "large/open_road"):
         results[name + " (no prefault)"] = bench_step(build, name, alone, args.repeat)
         print("%-40s %12.2f %12.2f %14.2f %8.0f" % ((name + " (no prefault)",) + results[name + " (no prefault)"]))
 
     t = {k: v[0] for k, v in results.items()}
     peak = {k: v[3] for k, v in results.items()}
     print("\nRatios of step wall times, and peaks (targets in brackets):")
-    print("  load / zlib inflate held                  %.2f  [<= 1.3]" %
+    print("  load / libdeflate inflate held            %.2f  [<= 1.3]" %
+          (t["large/layers_load"] / t["large/libdeflate_inflate_held"]))
+    print("  load / libdeflate inflate held, both no prefault %.2f  [<= 1.3]" %
+          (t["large/layers_load (no prefault)"] / t["large/libdeflate_inflate_held (no prefault)"]))
+    print("  load / zlib inflate held                  %.2f" %
           (t["large/layers_load"] / t["large/zlib_inflate_held"]))
-    print("  load / zlib inflate held, both no prefault %.2f  [<= 1.3]" %
+    print("  load / zlib inflate held, both no prefault %.2f" %
           (t["large/layers_load (no prefault)"] / t["large/zlib_inflate_held (no prefault)"]))
     print("  load / zlib inflate (codec alone)         %.2f" % (t["large/layers_load"] / t["large/zlib_inflate"]))
     print("  save / zlib deflate, both synced          %.2f  [<= 1.2]" % (t["large/layers_save"] / t["large/zlib_deflate"]))
@@ -184,13 +193,22 @@ def main():
     print("  road at once / road one after the other    %.2f" % (t["large/open_road_at_once"] / t["large/open_road"]))
     print("  road at once: first fitted picture after   %.2f s  [<= 1]; whole road %.2f s  [<= 3]" %
           (min(first_pictures["large/open_road_at_once"]), t["large/open_road_at_once"]))
-    print("  load peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_load"] - decoded))
-    print("  save peak - decoded layers     %+.0f MB  [<= 64]" % (peak["large/layers_save"] - decoded))
+    # The drag step's benchmark runs 60 steps; its wall time is their mean.
+    print("  rotation drag step of layer 0 at 1920 x 1080  %.1f ms  [<= 8]; bake on leaving the mode %.2f s" %
+          (t["large/rotate_drag_step"] * 1000, t["large/rotate_bake"]))
+    largest = counters["large/libdeflate_inflate_held"].get("largest_block_mb", 0.0)
+    print("  load peak - decoded layers     %+.0f MB  [<= largest compressed block %.0f + 64]" %
+          (peak["large/layers_load"] - decoded, largest))
+    # The save's process loads the layers first: its peak is the load's.
+    print("  save peak - decoded layers     %+.0f MB  [<= largest compressed block %.0f + 64]" %
+          (peak["large/layers_save"] - decoded, largest))
     print("  decode peak - decoded image    %+.0f MB  [<= 64]" %
           (peak["large/jpeg_decode"] - row_len(width, 3) * height / 2 ** 20))
     back_buffer = row_len(1200, 3) * 800 / 2 ** 20
-    print("  road peak - (image + layers + back buffer)  %+.0f MB  [<= 64]" %
+    print("  road peak - (image + layers + back buffer)  %+.0f MB  [<= largest compressed block + 64]" %
           (peak["large/open_road"] - row_len(width, 3) * height / 2 ** 20 - decoded - back_buffer))
+    print("  road at once peak - (layers + back buffer)  %+.0f MB  (the reduced picture, the JPEG's, the largest block %.0f)" %
+          (peak["large/open_road_at_once"] - decoded - back_buffer, largest))
     for leftover in (lyr + ".out", lyr + ".zlib", lyr + ".before"):
         if os.path.exists(leftover):
             os.remove(leftover)

@@ -13,6 +13,14 @@
 //                        allocated as the load allocates them and filled row after row in
 //                        the order the load fills them, so that fresh pages fault in the same
 //                        way (the floor of loading: the codec and holding the result once)
+//   large/libdeflate_inflate  every compressed block read whole and inflated in one call by
+//                        the whole-buffer inflater into a buffer touched beforehand (the
+//                        codec alone)
+//   large/libdeflate_inflate_held  the same into fresh memory of each block's inflated size
+//                        (the floor of loading on the whole-buffer road)
+//   large/rotate_drag_step  one step of a rotation drag of the fitted layer 0 in a view of
+//                        1920 x 1080 (the move and the paint after it), the mean of 60
+//   large/rotate_bake    leaving rotation mode with layer 0 turned by 30 degrees: the bake
 //   large/layers_save    the loaded layers saved as a layers file (code -1); the load before
 //                        it is not timed
 //   large/zlib_deflate   zlib alone deflating the same layers' raw rows at the same level
@@ -29,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +48,11 @@
 
 #include "app/open_road.h"
 #include "io/quorvex_io.h"
+#include "io/whole_inflate.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 #include "raster/bitmap.h"
+#include "raster/storage.h"
 #include "raster/storage_prefault.h"
 #include "raster/stream.h"
 #include "view/core/layer_stack.h"
@@ -266,6 +277,107 @@ void Inflate(benchmark::State& state, bool held) {
   state.counters["inflated"] = static_cast<double>(total);
 }
 
+// Reads every compressed block whole and inflates it in one call with the whole-buffer
+// inflater: into one buffer touched before the timing (the codec alone), or (held) into fresh
+// memory of the block's inflated size, faulted in as the load's rows are.
+void WholeInflate(benchmark::State& state, bool held) {
+  const std::string path = Env("QV_LARGE_LYR");
+  const std::vector<int64_t> offsets = BlockOffsets(path);
+  const std::vector<TBlockShape> shapes = BlockShapes(path);
+  std::vector<size_t> inflated;
+  size_t largest = 0;
+  for (const TBlockShape& shape : shapes) {
+    const int64_t rows = shape.rowLen * shape.height + 1 +
+                         (shape.alpha ? shape.alphaRowLen * shape.height + 1 : 0);
+    inflated.push_back(static_cast<size_t>(shape.header + rows));
+    largest = std::max(largest, inflated.back());
+  }
+  std::vector<uint8_t> reused(held ? 0 : largest, 1);
+  int64_t total = 0;
+  uint32_t largestBlock = 0;
+  for (auto _ : state) {
+    TFileStream file(path, TFileStream::fmOpenRead);
+    for (size_t b = 0; b < offsets.size(); ++b) {
+      file.SetPosition(offsets[b]);
+      uint32_t size = 0;
+      file.ReadValue(size);
+      largestBlock = std::max(largestBlock, size);
+      std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
+      file.ReadExact(data.get(), size);
+      uint8_t* room = held ? static_cast<uint8_t*>(QVSystemAlloc(inflated[b])) : reused.data();
+      if (room == nullptr) state.SkipWithError("the room cannot be allocated");
+      const TQVInflated r = QVInflateZlibWhole(data.get(), size, room, inflated[b], true);
+      if (r.Result != TQVWholeInflate::Whole) state.SkipWithError("a block does not inflate");
+      total += static_cast<int64_t>(r.Bytes);
+      if (held) QVSystemFree(room, inflated[b]);
+    }
+  }
+  state.counters["inflated"] = static_cast<double>(total);
+  state.counters["largest_block_mb"] = largestBlock / 1048576.0;
+}
+
+// The window's view with the layers file loaded, fitted into 1920 x 1080 device pixels and
+// painted off screen, in rotation mode with layer 0 current.
+class TRotatingView : public TQuorvexVect {
+ public:
+  using TQuorvexVect::MouseDown;
+  using TQuorvexVect::MouseMove;
+  using TQuorvexVect::MouseUp;
+
+  bool Build() {
+    SetOffScreenPaint(true);
+    SetBounds(0, 0, 1920, 1080);
+    if (!LayersLoadFromFile(Env("QV_LARGE_LYR"))) return false;
+    Fit(true);
+    SetMouseInteract({miRotateLayers});
+    SetLayersCurrentEx(0, false, false);
+    // Layer boxes as a paint leaves them, for the press's hit test.
+    PaintRect(Rect(0, 0, 1920, 1080));
+    return true;
+  }
+  // Point k of `steps` on a circle of 300 screen pixels around layer 0's centre.
+  TPoint PathPoint(int k, int steps) {
+    TQVLayer* l = GetLayer(0);
+    const int32_t cx = l->ConvXBmp2Scr(l->Bitmap->Width() / 2), cy = l->ConvYBmp2Scr(l->Bitmap->Height() / 2);
+    const double a = 2 * 3.14159265358979323846 * k / steps;
+    return Point(cx + static_cast<int32_t>(std::lround(300 * std::cos(a))),
+                 cy - static_cast<int32_t>(std::lround(300 * std::sin(a))));
+  }
+};
+
+constexpr int kDragSteps = 60;
+
+// One step of a rotation drag of the fitted layer 0: the move handling and the paint of the
+// whole view that follows it. Each iteration is one step.
+void RotateDragStep(benchmark::State& state) {
+  StartApplication();
+  TRotatingView view;
+  if (!view.Build()) state.SkipWithError("the layers file cannot be read");
+  const TRect client = Rect(0, 0, 1920, 1080);
+  const TPoint start = view.PathPoint(0, kDragSteps);
+  view.MouseDown(mbLeft, {ssLeft}, start.X, start.Y);
+  int k = 0;
+  for (auto _ : state) {
+    const TPoint p = view.PathPoint(++k, kDragSteps);
+    view.MouseMove({ssLeft}, p.X, p.Y);
+    view.PaintRect(client);
+  }
+  view.MouseUp(mbLeft, {}, start.X, start.Y);
+  state.counters["angle"] = view.GetLayer(0)->Rotate();
+}
+
+// Leaving rotation mode after layer 0 was turned by 30 degrees: every pending rotation
+// baked into the layer bitmaps.
+void RotateBake(benchmark::State& state) {
+  StartApplication();
+  TRotatingView view;
+  if (!view.Build()) state.SkipWithError("the layers file cannot be read");
+  view.GetLayer(0)->SetRotate(30);
+  for (auto _ : state) view.SetMouseInteract({});
+  state.counters["width"] = view.GetLayer(0)->Bitmap->Width();
+  state.counters["height"] = view.GetLayer(0)->Bitmap->Height();
+}
+
 void LayersSave(benchmark::State& state) {
   TQVLayerStack stack;
   stack.LayersLoadFromFile(Env("QV_LARGE_LYR"));
@@ -330,6 +442,20 @@ const bool kRegistered = [] {
   for (bool held : {false, true})
     benchmark::RegisterBenchmark(held ? "large/zlib_inflate_held" : "large/zlib_inflate", Inflate,
                                  held)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  benchmark::RegisterBenchmark("large/rotate_drag_step", RotateDragStep)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(kDragSteps);
+  benchmark::RegisterBenchmark("large/rotate_bake", RotateBake)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  for (bool held : {false, true})
+    benchmark::RegisterBenchmark(held ? "large/libdeflate_inflate_held" : "large/libdeflate_inflate",
+                                 WholeInflate, held)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);

@@ -22,6 +22,8 @@
 #include "platform/qt_handle.h"
 #include "platform/std_controls.h"
 #include "raster/bitmap.h"
+#include "raster/settings.h"
+#include "raster/storage.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/test_support.h"
@@ -336,6 +338,52 @@ TEST_F(OpenRoad, ClosingTheWindowMeanwhileCancelsTheLoad) {
   // Nothing of the file was put in place, and no question was asked.
   EXPECT_EQ(Snapshot(*view), before);
   EXPECT_TRUE(boxes.empty());
+}
+
+// Memory runs out for any bitmap of more than `bytes`: no fragments, no temporary file.
+class TMemoryShort {
+ public:
+  explicit TMemoryShort(int64_t bytes)
+      : fragments_(QVGlobalSettings().AutoFragmentBitmap), disk_(QVGlobalSettings().AutoLocateOnDisk) {
+    QVGlobalSettings().AutoFragmentBitmap = false;
+    QVGlobalSettings().AutoLocateOnDisk = false;
+    QVSetOneBlockLimit(bytes);
+  }
+  ~TMemoryShort() {
+    QVSetOneBlockLimit(-1);
+    QVGlobalSettings().AutoFragmentBitmap = fragments_;
+    QVGlobalSettings().AutoLocateOnDisk = disk_;
+  }
+
+ private:
+  bool fragments_, disk_;
+};
+
+TEST_F(OpenRoad, ALoadThatRunsOutOfMemoryHalfWayLeavesWhatWasShown) {
+  const std::string shown = Jpeg("shown.jpg", 300, 200);
+  WriteLayers(shown);
+  // The reduced picture fits in memory, the whole one does not. The view's own layers are
+  // platform bitmaps, which the limit spares; the reads' bitmaps are not.
+  const std::string big = Jpeg("big.jpg", 2600, 2400);
+  NewWindow();
+  ClickOpen(shown);
+  ASSERT_TRUE(boxes.empty());
+  const std::string before = Snapshot(*view);
+  const std::string layersBefore = before.substr(before.find("\nzoom="));
+  {
+    TMemoryShort shortOfMemory(int64_t{2} << 20);
+    ClickOpen(big);
+  }
+  // The whole read ran out of memory (its first, reduced picture may have shown by then, as
+  // the two reads race); the dialog's road reports it as the read's error, and then the
+  // missing layers file.
+  EXPECT_NE(view->IO()->LastError().find("cannot allocate"), std::string::npos) << view->IO()->LastError();
+  EXPECT_EQ(boxes.size(), 1u);
+  // The layers, their pixels and the view are those of the picture shown before.
+  const std::string after = Snapshot(*view);
+  EXPECT_EQ(after.substr(after.find("\nzoom=")), layersBefore);
+  EXPECT_FALSE(Form1->Opening());
+  EXPECT_EQ(view->LoadingPicture(), nullptr);
 }
 
 }  // namespace
