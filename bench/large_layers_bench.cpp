@@ -19,7 +19,8 @@
 //   large/libdeflate_inflate_held  the same into fresh memory of each block's inflated size
 //                        (the floor of loading on the whole-buffer road)
 //   large/rotate_drag_step  one step of a rotation drag of the fitted layer 0 in a view of
-//                        1920 x 1080 (the move and the paint after it), the mean of 60
+//                        1920 x 1080 (the move and the paint after it), the mean of 60:
+//                        the mouse in the margin beside the layer, turning it back and forth
 //   large/rotate_bake    leaving rotation mode with layer 0 turned by 30 degrees: the bake
 //   large/layers_save    the loaded layers saved as a layers file (code -1); the load before
 //                        it is not timed
@@ -329,19 +330,21 @@ class TRotatingView : public TQuorvexVect {
     SetBounds(0, 0, 1920, 1080);
     if (!LayersLoadFromFile(Env("QV_LARGE_LYR"))) return false;
     Fit(true);
+    // The background layer comes locked; the user unlocks it to turn it.
+    GetLayer(0)->Locked = false;
     SetMouseInteract({miRotateLayers});
     SetLayersCurrentEx(0, false, false);
     // Layer boxes as a paint leaves them, for the press's hit test.
     PaintRect(Rect(0, 0, 1920, 1080));
     return true;
   }
-  // Point k of `steps` on a circle of 300 screen pixels around layer 0's centre.
+  // Point k of `steps` of the drag: a turn starts with a press outside the current layer, so
+  // the mouse goes up and down the margin left of the fitted layer 0, which turns it back and
+  // forth about its centre.
   TPoint PathPoint(int k, int steps) {
-    TQVLayer* l = GetLayer(0);
-    const int32_t cx = l->ConvXBmp2Scr(l->Bitmap->Width() / 2), cy = l->ConvYBmp2Scr(l->Bitmap->Height() / 2);
+    const int32_t left = GetLayer(0)->ConvXBmp2Scr(0);
     const double a = 2 * 3.14159265358979323846 * k / steps;
-    return Point(cx + static_cast<int32_t>(std::lround(300 * std::cos(a))),
-                 cy - static_cast<int32_t>(std::lround(300 * std::sin(a))));
+    return Point(std::max(left / 2, 0), 540 - static_cast<int32_t>(std::lround(400 * std::sin(a))));
   }
 };
 
@@ -357,13 +360,23 @@ void RotateDragStep(benchmark::State& state) {
   const TPoint start = view.PathPoint(0, kDragSteps);
   view.MouseDown(mbLeft, {ssLeft}, start.X, start.Y);
   int k = 0;
+  double turned = 0;
+  std::vector<double> steps;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     const TPoint p = view.PathPoint(++k, kDragSteps);
     view.MouseMove({ssLeft}, p.X, p.Y);
     view.PaintRect(client);
+    turned = std::max(turned, std::abs(view.GetLayer(0)->Rotate()));
+    steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
   }
-  view.MouseUp(mbLeft, {}, start.X, start.Y);
+  if (turned == 0) state.SkipWithError("the drag did not turn layer 0");
+  // The first step prepares what the turn draws from; the others only draw.
+  state.counters["first_step_ms"] = steps.empty() ? 0 : steps.front();
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_step_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
   state.counters["angle"] = view.GetLayer(0)->Rotate();
+  view.MouseUp(mbLeft, {}, start.X, start.Y);
 }
 
 // Leaving rotation mode after layer 0 was turned by 30 degrees: every pending rotation

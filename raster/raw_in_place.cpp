@@ -100,6 +100,11 @@ TQVBitmap::TRawInPlace TQVBitmap::LoadRAWInPlace(const TQVRawHead& h, const TQVR
   void* region = mmap(nullptr, static_cast<size_t>(regionSize), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) return TRawInPlace::Unsuitable;
+#ifdef MADV_HUGEPAGE
+  // Turned and scaled views read one pixel from each of many rows: huge pages spare them a
+  // TLB miss a pixel (a hint; failure is harmless).
+  madvise(region, static_cast<size_t>(regionSize), MADV_HUGEPAGE);
+#endif
   TRoom room;
   room.region = static_cast<uint8_t*>(region);
   room.regionSize = static_cast<size_t>(regionSize);

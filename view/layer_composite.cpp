@@ -9,7 +9,9 @@
 #include <numbers>
 #include <vector>
 
+#include "geometry/decimate.h"
 #include "geometry/resample.h"
+#include "geometry/rotate_geometry.h"
 #include "geometry/rotate.h"
 #include "geometry/virtual_rotated_bitmap.h"
 #include "view/quorvex_view.h"
@@ -52,6 +54,24 @@ TQVBitmap* TQuorvexView::OpaqueAlphaOfSize(int32_t w, int32_t h) {
   alpha->SetFull(true);
   fOpaqueAlphas.push_back(std::move(alpha));
   return fOpaqueAlphas.back().get();
+}
+
+int32_t TQuorvexView::DragPreviewFactor(int32_t w, int32_t h) const {
+  if (fDrag.RotatingLayer < 0 || int64_t{w} * h < DragPreviewMinPixels) return 1;
+  // At least two pixels of the copy to a screen pixel either way.
+  const double scale = std::max(fGeom.zx, fGeom.zy);
+  int32_t factor = 1;
+  while (factor < 64 && 4 * factor * scale <= 1) factor *= 2;
+  return factor;
+}
+
+TQVBitmap* TQuorvexView::DragPreviewOf(TQVBitmap* bitmap, int32_t factor) {
+  for (const TDragPreview& kept : fDragPreviews)
+    if (kept.of == bitmap && kept.factor == factor) return kept.copy.get();
+  std::unique_ptr<TQVBitmap> copy = QVDecimatedCopy(*bitmap, factor);
+  if (!copy) return nullptr;
+  fDragPreviews.push_back({bitmap, factor, std::move(copy)});
+  return fDragPreviews.back().copy.get();
 }
 
 bool TQuorvexView::DrawnPositioned(TQVLayer* layer) {
@@ -147,16 +167,24 @@ void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_
     const bool preview = (LayersRotationDelayFilterOnPreview && fDelayStable != 0) ||
                          !LayersRotationUseFilterOnPreview || !LayersRotationAntialias ||
                          (LayersRotationFilter != qvrBilinear && LayersRotationFilter != qvrBicubic);
-    TQVBitmap* alphaSource = src->AlphaChannelOpt();
+    // A huge layer dragged round is turned from a reduced copy, drawn at the full turned size.
+    TQVBitmap* reduced = nullptr;
+    if (preview && !source) {
+      const int32_t factor = DragPreviewFactor(W, H);
+      if (factor > 1) reduced = DragPreviewOf(src, factor);
+    }
+    TQVBitmap* turned = reduced ? reduced : src;
+    TQVBitmap* alphaSource = turned->AlphaChannelOpt();
     if (!alphaSource) {
       // Without an alpha channel the corners outside the turned image must still be clear.
-      alphaSource = OpaqueAlphaOfSize(W, H);
+      alphaSource = OpaqueAlphaOfSize(turned->Width(), turned->Height());
       if (!alphaSource) return;
     }
     if (preview) {
       // Nothing is rotated in advance: the renderer asks for the pixels it draws.
-      TQVBitmap* pixels = source ? source.release() : src;
-      auto rotated = std::make_unique<TQVVirtualRotatedBitmap>(pixels, angle, clBlack, pixels != bitmap);
+      TQVBitmap* pixels = reduced ? reduced : source ? source.release() : src;
+      auto rotated = std::make_unique<TQVVirtualRotatedBitmap>(pixels, angle, clBlack,
+                                                               pixels != bitmap && pixels != reduced);
       auto* rotatedAlpha = new TQVVirtualRotatedBitmap(alphaSource, angle, clBlack, false);
       rotated->ReplaceAlphaChannel(rotatedAlpha);
       rotatedAlpha->SetFull(false);
@@ -179,6 +207,11 @@ void TQuorvexView::DrawLayer(int32_t idx, TQVBitmap* ABitmap, std::vector<uint8_
     if (drawn->Width() <= 0 || drawn->Height() <= 0) return;
     resizedWidth = drawn->Width();
     resizedHeight = drawn->Height();
+    if (reduced) {
+      const TQVRotatedSize full = QVNearestRotatedSize(W, H, angle);
+      resizedWidth = static_cast<double>(full.Width);
+      resizedHeight = static_cast<double>(full.Height);
+    }
 
     // Corners of the turned layer about its rotation centre, in layer-0 pixels relative to
     // the layer's position; the bounding box's top-left is where the turned bitmap goes.

@@ -29,6 +29,8 @@ void TQuorvexView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t x, in
     if (fDrag.RotatingLayer >= 0) {
       fDrag.RotatingLayer = -1;
       if (!(releaseClamped == fDrag.PressClamped)) DoLayerNotify(fLayersCurrent, qvlRotated);
+      // The reduced copies go with the drag: the paint below draws the layers' own pixels.
+      fDragPreviews.clear();
       Invalidate();
     } else if (fDrag.RotationCenterLayer >= 0) {
       fDrag.RotationCenterLayer = -1;

@@ -332,6 +332,9 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   bool LayersRotationAntialias = false;
   bool LayersRotationUseFilterOnPreview = false;
   bool LayersRotationDelayFilterOnPreview = true;
+  // Layers of at least this many pixels, shown at a quarter of their size or less, are drawn
+  // from a reduced copy while a rotation drag turns them (see DragPreviewFactor).
+  int64_t DragPreviewMinPixels = int64_t{64} << 20;
   int32_t LayersRotateStep = 45;
   bool AutoFixRotationBorders = true;
   TQVLayersResizeAspectRatio LayersResizeAspectRatio = qvarALTKey;
@@ -561,6 +564,18 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   // them every frame.
   std::vector<std::unique_ptr<TQVBitmap>> fOpaqueAlphas;
   TQVBitmap* OpaqueAlphaOfSize(int32_t w, int32_t h);
+  // While a rotation drag runs, a huge layer shown far smaller than its pixels is turned
+  // from a copy of every f-th pixel (f: DragPreviewFactor), made at the first step and kept
+  // until the drag ends; a drag step then reads a small copy instead of a cache line of the
+  // huge bitmap for every screen pixel. The end of the drag draws the layer's own pixels.
+  struct TDragPreview {
+    TQVBitmap* of = nullptr;
+    int32_t factor = 1;
+    std::unique_ptr<TQVBitmap> copy;
+  };
+  std::vector<TDragPreview> fDragPreviews;
+  int32_t DragPreviewFactor(int32_t w, int32_t h) const;
+  TQVBitmap* DragPreviewOf(TQVBitmap* bitmap, int32_t factor);
 
   TQVMouseDragState fDrag;
   TQVLayerGripStyle fLayersGripStyle;
