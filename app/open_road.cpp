@@ -4,6 +4,7 @@
 
 #include "io/quorvex_io.h"
 #include "platform/application.h"
+#include "raster/storage_prefault.h"
 #include "view/quorvex_vect.h"
 
 TOpenWorker::TOpenWorker(std::function<void()> work, std::function<void()> onDone)
@@ -28,7 +29,17 @@ TOpenRoad::~TOpenRoad() {
   *self_ = nullptr;
 }
 
+void TOpenRoad::HoldPrefault(bool hold) {
+  if (hold == prefaultHeld_) return;
+  prefaultHeld_ = hold;
+  if (hold)
+    QVPrefaultHold();
+  else
+    QVPrefaultRelease();
+}
+
 void TOpenRoad::Release() {
+  HoldPrefault(false);
   firstWorker_.reset();
   wholeWorker_.reset();
   layersWorker_.reset();
@@ -50,6 +61,10 @@ std::function<void()> TOpenRoad::AdvanceLater() {
 }
 
 void TOpenRoad::Start() {
+  // Until the first picture is read, the reads of the picture and of the layers file have
+  // the cores to themselves: the helper that faults in fresh pages of the layers' bitmaps
+  // waits.
+  if (plan_.readsPicture && !plan_.layersName.empty()) HoldPrefault(true);
   if (!plan_.layersName.empty()) {
     TQVLayersReadOptions options = view_.LayersReadOptions();
     options.cancel = &cancel_;
@@ -67,6 +82,7 @@ void TOpenRoad::Start() {
     first_ = std::make_unique<TQVDetachedLoad>(*view_.IO());
     reducedAsked_ = reduced_.Request(first_->Params(), plan_.pictureName, plan_.wantedWidth,
                                      plan_.wantedHeight);
+    if (!reducedAsked_) HoldPrefault(false);
     firstWorker_ = std::make_unique<TOpenWorker>([this] { first_->Load(plan_.pictureName, true); },
                                                  AdvanceLater());
   }
@@ -75,6 +91,7 @@ void TOpenRoad::Start() {
 
 void TOpenRoad::Cancel() {
   cancel_.store(true);
+  HoldPrefault(false);
   if (first_) first_->Cancel();
   if (whole_) whole_->Cancel();
   // The road ends at the next turn of the loop even when no worker is left to say so.
@@ -113,6 +130,7 @@ void TOpenRoad::Advance() {
   } else {
     if (firstWorker_ && firstWorker_->Done() && !firstSeen_) {
       firstSeen_ = true;
+      HoldPrefault(false);
       if (first_->NeededTheView()) {
         // Only the view reads its own files: the picture is read when it is put in place.
         sequentialPicture_ = true;

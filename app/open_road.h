@@ -101,6 +101,9 @@ class TOpenRoad {
   void Show(TQVBitmap& picture);
   // Joins the workers and frees what they read (the picture shown included).
   void Release();
+  // Holds or releases the helper that faults in fresh pages (held while the first picture
+  // is read).
+  void HoldPrefault(bool hold);
   // Posts Advance to the window's thread while this road lives.
   std::function<void()> AdvanceLater();
 
@@ -114,6 +117,7 @@ class TOpenRoad {
   std::unique_ptr<TQVDetachedLoad> first_;
   std::unique_ptr<TOpenWorker> firstWorker_;
   TQVReducedRead reduced_;
+  bool prefaultHeld_ = false;
   bool reducedAsked_ = false;
   bool firstSeen_ = false;
   bool firstIsWhole_ = false;

@@ -2,6 +2,7 @@
 // in a process of its own under /usr/bin/time -v (bench/compare_layers_large.py does):
 //
 //   large/jpeg_decode    the JPEG read into a bitmap, as "Open Image" reads it
+//   large/jpeg_reduced_decode  the same at an eighth of its size (the first picture's read)
 //   large/open_road      "Open Image" in the window's view one step after the other: the
 //                        JPEG, the layers file, Fit, one paint of the view
 //   large/open_road_at_once  the same as the window takes it: the reads on worker threads, a
@@ -116,6 +117,19 @@ void JpegDecode(benchmark::State& state) {
     TQVBitmap bitmap;
     TQuorvexIO io;
     io.SetAttachedQVBitmap(&bitmap);
+    if (!io.LoadFromFile(jpeg, true)) state.SkipWithError("the JPEG cannot be read");
+    state.counters["width"] = bitmap.Width();
+  }
+}
+
+// The JPEG decoded at an eighth of its size, as the first picture of the window's road is.
+void JpegReducedDecode(benchmark::State& state) {
+  const std::string jpeg = Env("QV_LARGE_JPEG");
+  for (auto _ : state) {
+    TQVBitmap bitmap;
+    TQuorvexIO io;
+    io.SetAttachedQVBitmap(&bitmap);
+    io.Params().JPEG_Scale = ioJPEG_EIGHTH;
     if (!io.LoadFromFile(jpeg, true)) state.SkipWithError("the JPEG cannot be read");
     state.counters["width"] = bitmap.Width();
   }
@@ -442,6 +456,7 @@ const bool kRegistered = [] {
     const char* name;
     void (*run)(benchmark::State&);
   } steps[] = {{"large/jpeg_decode", JpegDecode},
+               {"large/jpeg_reduced_decode", JpegReducedDecode},
                {"large/open_road", OpenRoad},
                {"large/open_road_at_once", OpenRoadAtOnce},
                {"large/layers_load", LayersLoad},

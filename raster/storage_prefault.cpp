@@ -43,6 +43,20 @@ class TPrefaulter {
     wake_.notify_one();
   }
 
+  // Holds (change 1) or releases (-1) the helper.
+  void Hold(int change) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holds_ += change;
+    }
+    wake_.notify_all();
+  }
+
+  bool Held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holds_ > 0;
+  }
+
   void Stop(void* block) {
     std::unique_lock<std::mutex> lock(mutex_);
     jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
@@ -50,6 +64,7 @@ class TPrefaulter {
                 jobs_.end());
     if (busy_ == block) {
       cancel_ = true;
+      wake_.notify_all();  // a held helper lets go too
       letGo_.wait(lock, [&] { return busy_ != block; });
     }
   }
@@ -58,7 +73,7 @@ class TPrefaulter {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      wake_.wait(lock, [&] { return !jobs_.empty() && holds_ == 0; });
       const TJob job = jobs_.front();
       jobs_.pop_front();
       busy_ = job.block;
@@ -73,6 +88,7 @@ class TPrefaulter {
         const bool done = madvise(job.block + begin, end - begin, MADV_POPULATE_WRITE) == 0;
         lock.lock();
         if (!done) break;
+        wake_.wait(lock, [&] { return holds_ == 0 || cancel_; });
         end = begin;
       }
       busy_ = nullptr;
@@ -82,6 +98,7 @@ class TPrefaulter {
 
   std::mutex mutex_;
   std::condition_variable wake_, letGo_;
+  int holds_ = 0;
   std::deque<TJob> jobs_;
   uint8_t* busy_ = nullptr;
   bool cancel_ = false;
@@ -104,6 +121,12 @@ void QVPrefaultStart(void* block, size_t size) {
 void QVPrefaultStop(void* block, size_t size) {
   if (block != nullptr && size >= kQVPrefaultMinSize) Prefaulter().Stop(block);
 }
+
+void QVPrefaultHold() { Prefaulter().Hold(1); }
+
+void QVPrefaultRelease() { Prefaulter().Hold(-1); }
+
+bool QVPrefaultHeld() { return Prefaulter().Held(); }
 
 bool QVSetPrefault(bool on) {
   return gOn.exchange(on);

@@ -17,6 +17,13 @@ void QVPrefaultStart(void* block, size_t size);
 // Takes block off the queue and, when the helper is faulting it in, waits until it has let
 // go; after this the block may be unmapped.
 void QVPrefaultStop(void* block, size_t size);
+// While held (as many releases as holds), the helper faults nothing in, so that a read whose
+// result is awaited first (a reduced picture) has the cores; the blocks it would fault in
+// meanwhile fault in as they are written.
+void QVPrefaultHold();
+void QVPrefaultRelease();
+// Whether the helper is held.
+bool QVPrefaultHeld();
 // Switches prefaulting on (the default) or off; returns the previous state. Benchmarks that
 // compare one thread with one thread switch it off.
 bool QVSetPrefault(bool on);

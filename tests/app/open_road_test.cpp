@@ -24,6 +24,7 @@
 #include "raster/bitmap.h"
 #include "raster/settings.h"
 #include "raster/storage.h"
+#include "raster/storage_prefault.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/test_support.h"
@@ -85,6 +86,8 @@ class OpenRoad : public ::testing::Test {
   }
   void TearDown() override {
     CloseWindow();
+    // No road, ended, cancelled or closed, leaves the page-faulting helper held.
+    EXPECT_FALSE(QVPrefaultHeld());
     SetMessageBoxFunction(previousBox);
     QVSetOpenDialogFunc(nullptr);
   }

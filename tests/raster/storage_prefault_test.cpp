@@ -101,4 +101,21 @@ TEST(StoragePrefault, BlocksFreedAtOnceOrSwitchedOffAreLeftAlone) {
   QVSystemFree(block, kQVPrefaultMinSize / 2);
 }
 
+TEST(StoragePrefault, AHeldHelperFaultsNothingInUntilReleasedAndStopStillReturns) {
+  QVPrefaultHold();
+  auto* block = static_cast<uint8_t*>(QVSystemAlloc(kSize));
+  ASSERT_NE(block, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ResidentPages(block, kSize), 0u) << "held: nothing faulted in";
+  QVPrefaultRelease();
+  EXPECT_TRUE(BecomesResident(block, kSize / 2, std::chrono::seconds(30)));
+  QVSystemFree(block, kSize);
+  // Held while it works on a block: freeing the block lets it go at once.
+  block = static_cast<uint8_t*>(QVSystemAlloc(kSize));
+  ASSERT_TRUE(BecomesResident(block, kSize - 1, std::chrono::seconds(30)));
+  QVPrefaultHold();
+  QVSystemFree(block, kSize);
+  QVPrefaultRelease();
+}
+
 }  // namespace
