@@ -154,7 +154,7 @@ def main():
     print("Layers file: %.1f MB" % (os.path.getsize(lyr) / 2 ** 20))
 
     env = dict(os.environ, QV_LARGE_JPEG=jpeg, QV_LARGE_LYR=lyr)
-    steps = ["large/jpeg_decode", "large/zlib_inflate", "large/zlib_inflate_held",
+    steps = ["large/jpeg_decode", "large/jpeg_reduced_decode", "large/zlib_inflate", "large/zlib_inflate_held",
              "large/libdeflate_inflate", "large/libdeflate_inflate_held", "large/layers_load",
              "large/zlib_deflate", "large/layers_save", "large/open_road", "large/open_road_at_once",
              "large/rotate_drag_step", "large/rotate_bake"]
@@ -191,8 +191,8 @@ def main():
           (t["large/open_road (no prefault)"] /
            (t["large/jpeg_decode (no prefault)"] + t["large/zlib_inflate_held (no prefault)"])))
     print("  road at once / road one after the other    %.2f" % (t["large/open_road_at_once"] / t["large/open_road"]))
-    print("  road at once: first fitted picture after   %.2f s  [<= 1]; whole road %.2f s  [<= 3]" %
-          (min(first_pictures["large/open_road_at_once"]), t["large/open_road_at_once"]))
+    print("  road at once: first fitted picture after   %.2f s  [<= 1] (the reduced decode alone %.2f s); whole road %.2f s  [<= 3]" %
+          (min(first_pictures["large/open_road_at_once"]), t["large/jpeg_reduced_decode"], t["large/open_road_at_once"]))
     # The drag step's benchmark runs 60 steps; its wall time is their mean.
     print("  rotation drag step of layer 0 at 1920 x 1080  %.1f ms  [<= 8]; bake on leaving the mode %.2f s" %
           (t["large/rotate_drag_step"] * 1000, t["large/rotate_bake"]))

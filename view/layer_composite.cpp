@@ -58,10 +58,11 @@ TQVBitmap* TQuorvexView::OpaqueAlphaOfSize(int32_t w, int32_t h) {
 
 int32_t TQuorvexView::DragPreviewFactor(int32_t w, int32_t h) const {
   if (fDrag.RotatingLayer < 0 || int64_t{w} * h < DragPreviewMinPixels) return 1;
-  // At least two pixels of the copy to a screen pixel either way.
+  // At least one pixel of the copy to a screen pixel either way: the copy is then about the
+  // size it is shown at, small enough for the caches.
   const double scale = std::max(fGeom.zx, fGeom.zy);
   int32_t factor = 1;
-  while (factor < 64 && 4 * factor * scale <= 1) factor *= 2;
+  while (factor < 64 && 2 * factor * scale <= 1) factor *= 2;
   return factor;
 }
 

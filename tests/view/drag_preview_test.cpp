@@ -15,7 +15,7 @@
 
 namespace {
 
-// Layer 0 of 4000 x 2000 (ramps that wrap every 512 pixels) fitted into a 400 x 300 view at
+// Layer 0 of 4000 x 2000 (ramps that wrap every 1024 pixels) fitted into a 400 x 300 view at
 // zoom 10, unlocked, in rotation mode; layers of a million pixels count as huge.
 class DragPreviewTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class DragPreviewTest : public ::testing::Test {
     for (int32_t y = 0; y < b->Height(); ++y) {
       auto* row = static_cast<TRGB*>(b->Scanline(y));
       for (int32_t x = 0; x < b->Width(); ++x)
-        row[x] = TRGB{uint8_t(x / 2), uint8_t(y / 2), uint8_t((x + y) / 4)};
+        row[x] = TRGB{uint8_t(x / 4), uint8_t(y / 4), uint8_t((x + y) / 8)};
     }
     view->Update();
     view->Fit(true);
@@ -97,8 +97,9 @@ TEST_F(DragPreviewTest, TheDragDrawsAReducedCopyInTheSameBoxAndTheEndDrawsTheLay
     far += d > 3;
   }
   EXPECT_GT(differing, 0u) << "drawn from the reduced copy";
-  // A pixel of the copy lies at most three source pixels (1.5 levels of the ramps) from the
-  // one the exact drawing takes; only the wraps of the ramps and the edges differ more.
+  // A pixel of the copy (every eighth) lies at most seven source pixels (under two levels of
+  // the ramps) from the one the exact drawing takes; only the wraps of the ramps and the
+  // edges differ more.
   EXPECT_LT(far, exact.size() / 20);
 
   view->MouseUp(mbLeft, {}, 260, 20);
