@@ -1,5 +1,8 @@
 #include "app/open_road.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "io/quorvex_io.h"
@@ -17,6 +20,16 @@ TOpenWorker::TOpenWorker(std::function<void()> work, std::function<void()> onDon
 TOpenWorker::~TOpenWorker() {
   if (thread_.joinable()) thread_.join();
 }
+
+namespace {
+
+// The calling thread runs after the others that want the same core (a nice value of its
+// own; the thread ends with its read).
+void LowerThisThreadsPriority(int niceness) {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 TOpenRoad::TOpenRoad(TQuorvexVect& view, TOpenPlan plan)
@@ -68,8 +81,12 @@ void TOpenRoad::Start() {
   if (!plan_.layersName.empty()) {
     TQVLayersReadOptions options = view_.LayersReadOptions();
     options.cancel = &cancel_;
+    const bool yields = plan_.readsPicture;
     layersWorker_ = std::make_unique<TOpenWorker>(
-        [this, options] {
+        [this, options, yields] {
+          // Beside a picture read the layers file gives way to it and to the window, so that
+          // the first picture comes soon; on a core of its own it runs at full speed anyway.
+          if (yields) LowerThisThreadsPriority(8);
           try {
             staged_ = QVReadLayersFile(plan_.layersName, options);
           } catch (...) {
@@ -83,8 +100,12 @@ void TOpenRoad::Start() {
     reducedAsked_ = reduced_.Request(first_->Params(), plan_.pictureName, plan_.wantedWidth,
                                      plan_.wantedHeight);
     if (!reducedAsked_) HoldPrefault(false);
-    firstWorker_ = std::make_unique<TOpenWorker>([this] { first_->Load(plan_.pictureName, true); },
-                                                 AdvanceLater());
+    firstWorker_ = std::make_unique<TOpenWorker>(
+        [this] {
+          LowerThisThreadsPriority(2);
+          first_->Load(plan_.pictureName, true);
+        },
+        AdvanceLater());
   }
   Advance();
 }

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """How soon `quorvex photo.jpg` shows its picture under a real X server.
 
-Makes a 6000 x 4000 JPEG of grain (which leaves a layers file little to compress, about
-70 MB) with a block of a marker colour in its middle, and its layers file
-(qvlayers); starts a private Xvfb screen of 1920 x 1080; then runs bench/first_picture_probe
+Makes a 6000 x 4000 photograph-like JPEG (whose pixels leave a layers file little to
+compress) with a block of a marker colour in its middle, and its layers file (qvlayers); starts a private Xvfb screen of 1920 x 1080; then runs bench/first_picture_probe
 on `quorvex photo.jpg` several times, which reads the screen back every few milliseconds and
 reports when the window appeared and when the marker (the picture) was on the screen, in
 seconds after the launch.
@@ -18,40 +17,41 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_common import ensure_packages, photo_rgb  # noqa: E402
+
 MARKER = (200, 30, 60)
 
 
 def make_picture(jpeg, width=6000, height=4000):
-    """Grain over a mid-grey (which leaves the layers file little to compress), the marker
-    in a block of a quarter of the height in the middle."""
-    tmp = jpeg + ".part"
+    """A photograph-like picture (bench_common.photo_rgb) with a camera's noise, the marker in a block of a quarter
+    of the height in the middle."""
+    import numpy as np
+    from PIL import Image
+    # Sensor noise as a small camera leaves it: little for Deflate to take away.
+    noise = np.random.default_rng(2).normal(0.0, 20.0, (height, width, 3)).astype(np.float32)
+    pixels = np.clip(photo_rgb(np, width, height).astype(np.float32) + noise, 0, 255).astype(np.uint8)
     block = height // 4
     x0, y0 = (width - block) // 2, (height - block) // 2
-    marker_row = bytes(MARKER) * block
-    grain = bytes((v & 127) + 64 for v in range(256))
-    with open(tmp, "wb") as out:
-        enc = subprocess.Popen(["pnmtojpeg", "-quality=92"], stdin=subprocess.PIPE, stdout=out)
-        enc.stdin.write(b"P6\n%d %d\n255\n" % (width, height))
-        for y in range(height):
-            row = bytearray(os.urandom(width * 3).translate(grain))
-            if y0 <= y < y0 + block:
-                row[x0 * 3:(x0 + block) * 3] = marker_row
-            enc.stdin.write(bytes(row))
-        enc.stdin.close()
-        if enc.wait() != 0:
-            sys.exit("pnmtojpeg failed")
+    pixels[y0:y0 + block, x0:x0 + block] = MARKER
+    tmp = jpeg + ".part"
+    Image.fromarray(pixels).save(tmp, "JPEG", quality=92)
     os.replace(tmp, jpeg)
 
 
-def start_screen(number):
-    screen = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+def start_screen():
+    """A private Xvfb screen; (the process, its display number) once it takes clients."""
+    read_end, write_end = os.pipe()
+    screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                               "-nolisten", "tcp"], pass_fds=[write_end],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number):
-            return screen
-        time.sleep(0.05)
-    screen.kill()
-    sys.exit("Xvfb did not start")
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()
+    if not number:
+        screen.kill()
+        sys.exit("Xvfb did not start")
+    return screen, int(number)
 
 
 def probe(probe_path, quorvex, jpeg, env):
@@ -70,6 +70,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--work", default="/tmp/qv_first_picture")
     args = parser.parse_args()
+    ensure_packages()
     build = os.path.abspath(args.build)
     os.makedirs(args.work, exist_ok=True)
     jpeg = os.path.join(args.work, "photo.jpg")
@@ -82,8 +83,7 @@ def main():
     print("photo.jpg 6000 x 4000: JPEG %.1f MB, layers file %.1f MB" %
           (os.path.getsize(jpeg) / 2 ** 20, os.path.getsize(lyr) / 2 ** 20))
 
-    number = 77
-    screen = start_screen(number)
+    screen, number = start_screen()
     env = dict(os.environ, DISPLAY=":%d" % number, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
     probe_path = os.path.join(build, "first_picture_probe")
