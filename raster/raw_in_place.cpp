@@ -37,16 +37,6 @@ size_t PageSize() {
 
 uint64_t RoundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-TPlatformPixelFormat PlatformFormatOf(TQVPixelFormat format) {
-  switch (format) {
-    case qv1g: return pf1bit;
-    case qv8p:
-    case qv8g: return pf8bit;
-    case qv32RGB: return pf32bit;
-    default: return pf24bit;
-  }
-}
-
 // Unmaps the whole pages of [begin, end).
 void UnmapPages(uint8_t* begin, uint8_t* end) {
   const uintptr_t page = PageSize();
@@ -162,7 +152,7 @@ TQVBitmap::TRawInPlace TQVBitmap::LoadRAWInPlace(const TQVRawHead& h, const TQVR
   const size_t mapped = static_cast<size_t>(RoundUp(static_cast<uint64_t>(h.rowsBytes), PageSize()));
   if (platform) {
     auto bitmap = std::make_unique<TPlatformBitmap>();
-    bitmap->AdoptMappedBits(h.width, h.height, PlatformFormatOf(format), room.TakeRows(), mapped);
+    bitmap->AdoptMappedBits(h.width, h.height, QVPlatformFormatOf(format), room.TakeRows(), mapped);
     loaded.fLocation = qvTBitmap;
     loaded.fVclBitmap = bitmap.release();
     loaded.fOwnsVclBitmap = true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/platform_bitmap.h"
 #include "raster/bitmap.h"
 
 // Total physical memory in bytes, or -1 when it cannot be read.
@@ -33,3 +34,5 @@ int64_t QVOneBlockLimit();
 // Whether the platform-bitmap location holds the format exactly as it is (it refuses qv32f,
 // qvCMYK, qv48RGB and qvCIELab and keeps qv16g as qv8g).
 bool QVPlatformHoldsAsStored(TQVPixelFormat format);
+// The platform bitmap's format that holds `format` (or takes it converted).
+TPlatformPixelFormat QVPlatformFormatOf(TQVPixelFormat format);

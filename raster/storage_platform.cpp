@@ -11,9 +11,7 @@
 #include "raster/bitmap.h"
 #include "raster/storage.h"
 
-namespace {
-
-TPlatformPixelFormat PlatformFormatOf(TQVPixelFormat format) {
+TPlatformPixelFormat QVPlatformFormatOf(TQVPixelFormat format) {
   switch (format) {
     case qv1g: return pf1bit;
     case qv8p:
@@ -22,6 +20,8 @@ TPlatformPixelFormat PlatformFormatOf(TQVPixelFormat format) {
     default: return pf24bit;
   }
 }
+
+namespace {
 
 const char* RefusalFor(TQVPixelFormat format) {
   switch (format) {
@@ -70,7 +70,7 @@ bool TQVBitmap::AllocatePlatformBitmap(int64_t size) {
     // Shrink first so the old pixels are not converted or kept needlessly.
     bitmap->SetSize(1, 1);
     bitmap->SetPixelFormat(pfDevice);
-    bitmap->SetPixelFormat(PlatformFormatOf(fPixelFormat));
+    bitmap->SetPixelFormat(QVPlatformFormatOf(fPixelFormat));
     bitmap->SetSize(fWidth, fHeight);
     if (fPixelFormat == qv8g) LoadGreyTable(*bitmap);
     // The colour table always mirrors the palette.
@@ -233,7 +233,7 @@ void TQVBitmap::CopyToTBitmap(TPlatformBitmap* bitmap) {
     source = converted.get();
   }
   try {
-    bitmap->SetPixelFormat(PlatformFormatOf(source->PixelFormat()));
+    bitmap->SetPixelFormat(QVPlatformFormatOf(source->PixelFormat()));
     bitmap->SetSize(fWidth, fHeight);
   } catch (...) {
     return;

@@ -13,20 +13,13 @@
 #include "io/whole_inflate.h"
 #include "tests/io/tiff_test_builder.h"
 #include "tests/support/test_support.h"
+#include "tests/support/whole_inflate_road.h"
 
 using namespace tifftest;
 
 namespace {
 
-// Sets which road Deflate strips take for one scope.
-class TWholeRoad {
- public:
-  explicit TWholeRoad(bool on) : saved_(QVWholeInflateEnabled()) { QVWholeInflateEnabled() = on; }
-  ~TWholeRoad() { QVWholeInflateEnabled() = saved_; }
-
- private:
-  bool saved_;
-};
+using qvtest::TWholeRoad;
 
 // Reads file on both roads, expects the same outcome and returns the whole road's read.
 void ReadBothRoads(const Bytes& file, TRead& whole, const std::string& what,

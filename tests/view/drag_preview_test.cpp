@@ -48,18 +48,23 @@ class DragPreviewTest : public ::testing::Test {
   }
   void TearDown() override { form.reset(); }
 
-  // The back buffer after a full composition.
-  std::vector<TRGB> Composed() {
-    view->Update();
-    view->Repaint();
+  // The back buffer's pixels after the pending paints.
+  std::vector<TRGB> BackBuffer() {
     Application->ProcessMessages();
-    TQVBitmap* buffer = view->BackBufferBitmap();
     std::vector<TRGB> pixels;
+    TQVBitmap* buffer = view->BackBufferBitmap();
+    if (buffer == nullptr) return pixels;
     for (int32_t y = 0; y < buffer->Height(); ++y) {
       const auto* row = static_cast<const TRGB*>(buffer->Scanline(y));
       pixels.insert(pixels.end(), row, row + buffer->Width());
     }
     return pixels;
+  }
+  // The back buffer after a full composition.
+  std::vector<TRGB> Composed() {
+    view->Update();
+    view->Repaint();
+    return BackBuffer();
   }
   // The same state drawn from the layer's own pixels.
   std::vector<TRGB> ComposedExactly(TRect& box) {
@@ -103,16 +108,9 @@ TEST_F(DragPreviewTest, TheDragDrawsAReducedCopyInTheSameBoxAndTheEndDrawsTheLay
   EXPECT_LT(far, exact.size() / 20);
 
   view->MouseUp(mbLeft, {}, 260, 20);
-  Application->ProcessMessages();
-  const std::vector<TRGB> released = view->BackBufferBitmap() != nullptr ? [&] {
-    TQVBitmap* buffer = view->BackBufferBitmap();
-    std::vector<TRGB> pixels;
-    for (int32_t y = 0; y < buffer->Height(); ++y) {
-      const auto* row = static_cast<const TRGB*>(buffer->Scanline(y));
-      pixels.insert(pixels.end(), row, row + buffer->Width());
-    }
-    return pixels;
-  }() : std::vector<TRGB>{};
+  view->Repaint();
+  const std::vector<TRGB> released = BackBuffer();
+  ASSERT_FALSE(released.empty());
   TRect box;
   EXPECT_TRUE(released == ComposedExactly(box)) << "the end of the drag draws the layer's own pixels";
 }

@@ -13,20 +13,13 @@
 #include "raster/bitmap.h"
 #include "raster/stream.h"
 #include "view/core/layers_file_format.h"
+#include "tests/support/whole_inflate_road.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Sets which road compressed blocks take for one scope.
-class TWholeRoad {
- public:
-  explicit TWholeRoad(bool on) : saved_(QVWholeInflateEnabled()) { QVWholeInflateEnabled() = on; }
-  ~TWholeRoad() { QVWholeInflateEnabled() = saved_; }
-
- private:
-  bool saved_;
-};
+using qvtest::TWholeRoad;
 
 // A photo-like bitmap of the format (rows of gradients and noise), with an alpha channel
 // when asked.
