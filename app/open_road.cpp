@@ -37,7 +37,8 @@ TOpenRoad::TOpenRoad(TQuorvexVect& view, TOpenPlan plan)
 
 TOpenRoad::~TOpenRoad() {
   Cancel();
-  // The workers end within milliseconds once cancelled; nothing they read is kept.
+  // The workers end within milliseconds once cancelled (a layers-file block being inflated
+  // in one call ends first: about a second for a gigapixel layer); nothing they read is kept.
   Release();
   *self_ = nullptr;
 }
