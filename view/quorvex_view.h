@@ -332,7 +332,7 @@ class TQuorvexView : public TQVView, public TQVIOAttachment, public TQVLayerStac
   bool LayersRotationAntialias = false;
   bool LayersRotationUseFilterOnPreview = false;
   bool LayersRotationDelayFilterOnPreview = true;
-  // Layers of at least this many pixels, shown at a quarter of their size or less, are drawn
+  // Layers of at least this many pixels, shown at half their size or less, are drawn
   // from a reduced copy while a rotation drag turns them (see DragPreviewFactor).
   int64_t DragPreviewMinPixels = int64_t{64} << 20;
   int32_t LayersRotateStep = 45;
