@@ -35,7 +35,8 @@ int64_t WholeBlockLimit() {
   return memory > 0 ? memory / 4 : int64_t{256} << 20;
 }
 
-// The head inflated from the first compressed bytes; false when it is not a sound one.
+// The head inflated from the first compressed bytes; false when it is not a sound one or
+// claims more rows than the compressed bytes can inflate to.
 bool InflateHead(const uint8_t* data, int64_t size, const std::string& what, TQVRawHead& head) {
   try {
     TReadOnlyMemoryStream compressed(data, size);
@@ -44,7 +45,10 @@ bool InflateHead(const uint8_t* data, int64_t size, const std::string& what, TQV
     int64_t got = 0;
     for (int64_t n; got < kHeadMax && (n = inflated.Read(bytes + got, kHeadMax - got)) > 0;) got += n;
     TReadOnlyMemoryStream headStream(bytes, got);
-    return QVReadRawHead(headStream, head) && head.palette.size() == static_cast<size_t>(head.paletteCount);
+    if (!QVReadRawHead(headStream, head) || head.palette.size() != static_cast<size_t>(head.paletteCount))
+      return false;
+    // Rows the data cannot hold are refused by the streaming road before it allocates.
+    return head.rowsBytes <= inflated.Size() - head.headBytes - 1;
   } catch (const EQVException&) {
     return false;  // the streaming road reports it
   }
