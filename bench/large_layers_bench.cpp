@@ -93,6 +93,8 @@ struct TBlockShape {
   int32_t alignment = 32;
   int64_t header = 0, rowLen = 0, alphaRowLen = 0;
   bool alpha = false;
+  // Bytes of the raw form after the header: rows and flag, then the alpha rows and flag.
+  int64_t AfterHeader() const { return rowLen * height + 1 + (alpha ? alphaRowLen * height + 1 : 0); }
 };
 
 std::vector<TBlockShape> BlockShapes(const std::string& path) {
@@ -104,32 +106,20 @@ std::vector<TBlockShape> BlockShapes(const std::string& path) {
     TBlockShape shape{b.Width(), b.Height(), b.PixelFormat(), b.BitAlignment(), 0, b.RowLen(), 0,
                       b.HasAlphaChannel()};
     if (shape.alpha) shape.alphaRowLen = (int64_t{b.Width()} + 3) / 4 * 4;
-    const int64_t rows = shape.rowLen * b.Height() + 1 +
-                         (shape.alpha ? shape.alphaRowLen * b.Height() + 1 : 0);
-    shape.header = b.CalcRAWSize() - rows;
+    shape.header = b.CalcRAWSize() - shape.AfterHeader();
     shapes.push_back(shape);
   }
   return shapes;
 }
-void JpegDecode(benchmark::State& state) {
+// The JPEG read into a bitmap, as "Open Image" reads it: whole, or at an eighth of its size
+// as the first picture of the window's road is.
+void JpegDecode(benchmark::State& state, TIOJPEGScale scale) {
   const std::string jpeg = Env("QV_LARGE_JPEG");
   for (auto _ : state) {
     TQVBitmap bitmap;
     TQuorvexIO io;
     io.SetAttachedQVBitmap(&bitmap);
-    if (!io.LoadFromFile(jpeg, true)) state.SkipWithError("the JPEG cannot be read");
-    state.counters["width"] = bitmap.Width();
-  }
-}
-
-// The JPEG decoded at an eighth of its size, as the first picture of the window's road is.
-void JpegReducedDecode(benchmark::State& state) {
-  const std::string jpeg = Env("QV_LARGE_JPEG");
-  for (auto _ : state) {
-    TQVBitmap bitmap;
-    TQuorvexIO io;
-    io.SetAttachedQVBitmap(&bitmap);
-    io.Params().JPEG_Scale = ioJPEG_EIGHTH;
+    io.Params().JPEG_Scale = scale;
     if (!io.LoadFromFile(jpeg, true)) state.SkipWithError("the JPEG cannot be read");
     state.counters["width"] = bitmap.Width();
   }
@@ -302,9 +292,7 @@ void WholeInflate(benchmark::State& state, bool held) {
   std::vector<size_t> inflated;
   size_t largest = 0;
   for (const TBlockShape& shape : shapes) {
-    const int64_t rows = shape.rowLen * shape.height + 1 +
-                         (shape.alpha ? shape.alphaRowLen * shape.height + 1 : 0);
-    inflated.push_back(static_cast<size_t>(shape.header + rows));
+    inflated.push_back(static_cast<size_t>(shape.header + shape.AfterHeader()));
     largest = std::max(largest, inflated.back());
   }
   std::vector<uint8_t> reused(held ? 0 : largest, 1);
@@ -455,15 +443,19 @@ const bool kRegistered = [] {
   const struct {
     const char* name;
     void (*run)(benchmark::State&);
-  } steps[] = {{"large/jpeg_decode", JpegDecode},
-               {"large/jpeg_reduced_decode", JpegReducedDecode},
-               {"large/open_road", OpenRoad},
+  } steps[] = {{"large/open_road", OpenRoad},
                {"large/open_road_at_once", OpenRoadAtOnce},
                {"large/layers_load", LayersLoad},
                {"large/layers_save", LayersSave},
                {"large/zlib_deflate", ZlibDeflate}};
   for (const auto& step : steps)
     benchmark::RegisterBenchmark(step.name, step.run)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  for (TIOJPEGScale scale : {ioJPEG_FULLSIZE, ioJPEG_EIGHTH})
+    benchmark::RegisterBenchmark(scale == ioJPEG_FULLSIZE ? "large/jpeg_decode" : "large/jpeg_reduced_decode",
+                                 JpegDecode, scale)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);

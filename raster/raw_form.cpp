@@ -83,8 +83,6 @@ class RawReader {
   int64_t remaining_;
 };
 
-int64_t AlphaRowLen(int32_t width) { return QVBitmapRowLen(width, 8, 32); }
-
 // Reads `rows` stored rows of `storedRowLen` bytes into the bitmap's rows; a row of another
 // length (a platform bitmap's 32-bit aligned rows) takes the shorter of the two.
 bool ReadRows(RawReader& in, TQVBitmap& bitmap, int32_t rows, int64_t storedRowLen) {
@@ -118,7 +116,7 @@ int64_t TQVBitmap::CalcRAWSize() {
   const int32_t n = GetPaletteLen();
   const int32_t height = Height();
   int64_t size = int64_t{3} * n + GetRowLen() * height + 76;
-  if (HasAlphaChannel()) size += AlphaRowLen(Width()) * height + 1;
+  if (HasAlphaChannel()) size += QVRawAlphaRowLen(Width()) * height + 1;
   return size;
 }
 
@@ -153,7 +151,7 @@ void TQVBitmap::SaveRAWToBufferOrStream(uint8_t** buffer, TStream* stream, bool 
   TQVBitmap* alpha = AlphaChannelOpt();
   out.Value(static_cast<uint8_t>(alpha ? 1 : 0));
   if (!alpha) return;
-  const int64_t alphaRowLen = AlphaRowLen(width);
+  const int64_t alphaRowLen = QVRawAlphaRowLen(width);
   out.Reserve(alphaRowLen * height + 1, streamHasSize);
   // Written 32-bit aligned whatever the channel's own alignment, as loaders read it.
   std::vector<uint8_t> line(static_cast<size_t>(alphaRowLen), 0);
@@ -215,7 +213,7 @@ bool QVReadRawHead(TStream& stream, TQVRawHead& h) {
   return h.rowsBytes >= 0 && h.rowsBytes <= std::numeric_limits<int64_t>::max() - 1;
 }
 
-int64_t QVRawAlphaRowLen(int32_t width) { return AlphaRowLen(width); }
+int64_t QVRawAlphaRowLen(int32_t width) { return QVBitmapRowLen(width, 8, 32); }
 
 bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
   TQVRawHead h;
@@ -260,7 +258,7 @@ bool TQVBitmap::LoadRAWFromStreamChecked(TStream& stream) {
   uint8_t hasAlpha = 0;
   if (!in.Value(hasAlpha)) return false;
   if (hasAlpha) {
-    const int64_t alphaRowLen = AlphaRowLen(h.width);
+    const int64_t alphaRowLen = QVRawAlphaRowLen(h.width);
     const int64_t alphaBytes = RowsBytes(h.width, h.height, alphaRowLen);
     if (alphaBytes < 0 || alphaBytes > std::numeric_limits<int64_t>::max() - 1 || !in.Holds(alphaBytes + 1))
       return false;

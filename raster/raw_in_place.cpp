@@ -72,8 +72,7 @@ TQVBitmap::TRawInPlace TQVBitmap::LoadRAWInPlace(const TQVRawHead& h, const TQVR
   // The storage this bitmap would take: a platform bitmap holding the format as stored, or
   // memory (not a file) of the stored row length.
   const bool platform = fLocation == qvTBitmap;
-  if (platform && (!QVPlatformHoldsAsStored(format) || h.bitAlignment != 32 ||
-                   h.rowLen != QVBitmapRowLen(h.width, QVPixelFormat2BitCount(format), 32)))
+  if (platform && (!QVPlatformHoldsAsStored(format) || h.bitAlignment != 32))
     return TRawInPlace::Unsuitable;
   if (!platform && h.rowsBytes > fMinFileSize) return TRawInPlace::Unsuitable;
   const int64_t alphaBytes = QVRawAlphaRowLen(h.width) * h.height;

@@ -25,6 +25,7 @@
 #include "raster/settings.h"
 #include "raster/storage.h"
 #include "raster/storage_prefault.h"
+#include "tests/raster/raster_test_util.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/jpeg_writer.h"
 #include "tests/support/test_support.h"
@@ -343,25 +344,6 @@ TEST_F(OpenRoad, ClosingTheWindowMeanwhileCancelsTheLoad) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// Memory runs out for any bitmap of more than `bytes`: no fragments, no temporary file.
-class TMemoryShort {
- public:
-  explicit TMemoryShort(int64_t bytes)
-      : fragments_(QVGlobalSettings().AutoFragmentBitmap), disk_(QVGlobalSettings().AutoLocateOnDisk) {
-    QVGlobalSettings().AutoFragmentBitmap = false;
-    QVGlobalSettings().AutoLocateOnDisk = false;
-    QVSetOneBlockLimit(bytes);
-  }
-  ~TMemoryShort() {
-    QVSetOneBlockLimit(-1);
-    QVGlobalSettings().AutoFragmentBitmap = fragments_;
-    QVGlobalSettings().AutoLocateOnDisk = disk_;
-  }
-
- private:
-  bool fragments_, disk_;
-};
-
 TEST_F(OpenRoad, ALoadThatRunsOutOfMemoryHalfWayLeavesWhatWasShown) {
   const std::string shown = Jpeg("shown.jpg", 300, 200);
   WriteLayers(shown);
@@ -374,7 +356,11 @@ TEST_F(OpenRoad, ALoadThatRunsOutOfMemoryHalfWayLeavesWhatWasShown) {
   const std::string before = Snapshot(*view);
   const std::string layersBefore = before.substr(before.find("\nzoom="));
   {
-    TMemoryShort shortOfMemory(int64_t{2} << 20);
+    // Memory runs out for any bitmap of more than 2 MiB: no fragments, no temporary file.
+    rastertest::SettingsGuard restored;
+    QVGlobalSettings().AutoFragmentBitmap = false;
+    QVGlobalSettings().AutoLocateOnDisk = false;
+    QVSetOneBlockLimit(int64_t{2} << 20);
     ClickOpen(big);
   }
   // The whole read ran out of memory (its first, reduced picture may have shown by then, as

@@ -3,34 +3,23 @@
 // pixels, and, once the drag ends, exactly those.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/forms.h"
-#include "tests/view/shown_view.h"
-#include "view/quorvex_vect.h"
+#include "tests/view/paint_fixture.h"
 
 namespace {
 
-// Layer 0 of 4000 x 2000 (ramps that wrap every 1024 pixels) fitted into a 400 x 300 view at
-// zoom 10, unlocked, in rotation mode; layers of a million pixels count as huge.
-class DragPreviewTest : public ::testing::Test {
+using Bytes = std::vector<uint8_t>;
+
+// Layer 0 of 4000 x 2000 (ramps that wrap every 1024 pixels) fitted into the 400 x 300 view
+// at zoom 10, unlocked, in rotation mode; layers of a million pixels count as huge.
+class DragPreviewTest : public qvpaint::PaintTest {
  protected:
   void SetUp() override {
-    form = std::make_unique<TForm>();
-    form->SetBounds(0, 0, 400, 300);
-    view = new qvtest::TMouseView(form.get());
-    view->BeginLoading();
-    view->SetBounds(0, 0, 400, 300);
-    view->SetBackground(clBlack);
-    view->SetBorderStyle(bsNone);
-    view->SetScrollBars(ssNone);
-    view->Loaded();
-    form->Show();
-    Application->ProcessMessages();
+    PaintTest::SetUp();
     TQVBitmap* b = view->GetLayer(0)->Bitmap;
     ASSERT_TRUE(b->Allocate(4000, 2000, qv24RGB));
     for (int32_t y = 0; y < b->Height(); ++y) {
@@ -46,41 +35,28 @@ class DragPreviewTest : public ::testing::Test {
     view->SetLayersCurrentEx(0, false, false);
     Composed();
   }
-  void TearDown() override { form.reset(); }
 
-  // The back buffer's pixels after the pending paints.
-  std::vector<TRGB> BackBuffer() {
-    Application->ProcessMessages();
-    std::vector<TRGB> pixels;
-    TQVBitmap* buffer = view->BackBufferBitmap();
-    if (buffer == nullptr) return pixels;
-    for (int32_t y = 0; y < buffer->Height(); ++y) {
-      const auto* row = static_cast<const TRGB*>(buffer->Scanline(y));
-      pixels.insert(pixels.end(), row, row + buffer->Width());
-    }
-    return pixels;
-  }
   // The back buffer after a full composition.
-  std::vector<TRGB> Composed() {
+  Bytes Composed() {
     view->Update();
     view->Repaint();
-    return BackBuffer();
+    return qvpaint::BackBufferBytes(*view);
   }
   // The same state drawn from the layer's own pixels.
-  std::vector<TRGB> ComposedExactly(TRect& box) {
+  Bytes ComposedExactly(TRect& box) {
     view->DragPreviewMinPixels = std::numeric_limits<int64_t>::max();
-    std::vector<TRGB> exact = Composed();
+    Bytes exact = Composed();
     box = view->GetLayer(0)->ClientAreaBox;
     view->DragPreviewMinPixels = 1000000;
     return exact;
   }
-
-  std::unique_ptr<TForm> form;
-  qvtest::TMouseView* view = nullptr;
 };
 
-int MostChannelDifference(const TRGB& a, const TRGB& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+// The largest difference of the three channels of pixel i.
+int MostChannelDifference(const Bytes& a, const Bytes& b, size_t i) {
+  int most = 0;
+  for (size_t k = 3 * i; k < 3 * i + 3; ++k) most = std::max(most, std::abs(a[k] - b[k]));
+  return most;
 }
 
 TEST_F(DragPreviewTest, TheDragDrawsAReducedCopyInTheSameBoxAndTheEndDrawsTheLayersOwnPixels) {
@@ -89,15 +65,16 @@ TEST_F(DragPreviewTest, TheDragDrawsAReducedCopyInTheSameBoxAndTheEndDrawsTheLay
   view->MouseDown(mbLeft, {ssLeft}, 200, 20);
   view->MouseMove({ssLeft}, 260, 20);
   ASSERT_NE(view->GetLayer(0)->Rotate(), 0);
-  const std::vector<TRGB> dragged = Composed();
+  const Bytes dragged = Composed();
   const TRect draggedBox = view->GetLayer(0)->ClientAreaBox;
   TRect exactBox;
-  const std::vector<TRGB> exact = ComposedExactly(exactBox);
+  const Bytes exact = ComposedExactly(exactBox);
   EXPECT_TRUE(draggedBox == exactBox) << "the turned layer keeps its whole size";
   ASSERT_EQ(dragged.size(), exact.size());
+  const size_t pixels = exact.size() / 3;
   size_t differing = 0, far = 0;
-  for (size_t i = 0; i < exact.size(); ++i) {
-    const int d = MostChannelDifference(dragged[i], exact[i]);
+  for (size_t i = 0; i < pixels; ++i) {
+    const int d = MostChannelDifference(dragged, exact, i);
     differing += d > 0;
     far += d > 3;
   }
@@ -105,11 +82,11 @@ TEST_F(DragPreviewTest, TheDragDrawsAReducedCopyInTheSameBoxAndTheEndDrawsTheLay
   // A pixel of the copy (every eighth) lies at most seven source pixels (under two levels of
   // the ramps) from the one the exact drawing takes; only the wraps of the ramps and the
   // edges differ more.
-  EXPECT_LT(far, exact.size() / 20);
+  EXPECT_LT(far, pixels / 20);
 
   view->MouseUp(mbLeft, {}, 260, 20);
   view->Repaint();
-  const std::vector<TRGB> released = BackBuffer();
+  const Bytes released = qvpaint::BackBufferBytes(*view);
   ASSERT_FALSE(released.empty());
   TRect box;
   EXPECT_TRUE(released == ComposedExactly(box)) << "the end of the drag draws the layer's own pixels";

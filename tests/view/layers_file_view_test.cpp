@@ -19,6 +19,7 @@
 #include "tests/support/bmp_writer.h"
 #include "tests/support/test_support.h"
 #include "tests/view/core/layers_file_support.h"
+#include "tests/view/paint_fixture.h"
 #include "tests/view/shown_view.h"
 #include "view/quorvex_vect.h"
 
@@ -96,18 +97,6 @@ struct TShown {
   TQVLocation background = qvMemory;
 };
 
-Bytes BackBuffer(TQuorvexView& view) {
-  Application->ProcessMessages();
-  TQVBitmap* buffer = view.BackBufferBitmap();
-  Bytes bytes;
-  if (buffer == nullptr) return bytes;
-  for (int32_t y = 0; y < buffer->Height(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(buffer->Scanline(y));
-    bytes.insert(bytes.end(), row, row + 3 * buffer->Width());
-  }
-  return bytes;
-}
-
 TShown ShowLayers(const Bytes& file, int64_t minFileSize) {
   rastertest::SettingsGuard guard;
   QVGlobalSettings().DefMinFileSize = minFileSize;
@@ -118,14 +107,14 @@ TShown ShowLayers(const Bytes& file, int64_t minFileSize) {
   EXPECT_TRUE(view->LayersLoadFromStream(&in));
   shown.background = view->GetLayer(0)->Bitmap->Location();
   view->Fit();
-  shown.paints.push_back(BackBuffer(*view));
+  shown.paints.push_back(qvpaint::BackBufferBytes(*view));
   // Layer 1 turned over the background, then baked as leaving rotation mode does.
   view->GetLayer(1)->SetRotate(30);
   view->Update();
-  shown.paints.push_back(BackBuffer(*view));
+  shown.paints.push_back(qvpaint::BackBufferBytes(*view));
   view->LayersFixRotations(-1);
   view->Update();
-  shown.paints.push_back(BackBuffer(*view));
+  shown.paints.push_back(qvpaint::BackBufferBytes(*view));
   TMemoryStream out;
   view->LayersSaveToStream(&out, -1);
   shown.saved = out.Data();
@@ -176,7 +165,7 @@ TEST(LayersFileOnTheView, MemoryRunningOutHalfWayLeavesTheShownLayersAndPicture)
   view->QVBitmap()->Assign(shownPicture.get());
   view->LayersAdd(Coded(30, 20, 8, true), false);
   view->Fit();
-  const Bytes before = BackBuffer(*view);
+  const Bytes before = qvpaint::BackBufferBytes(*view);
   ASSERT_FALSE(before.empty());
 
   QVGlobalSettings().AutoFragmentBitmap = false;
@@ -201,7 +190,7 @@ TEST(LayersFileOnTheView, MemoryRunningOutHalfWayLeavesTheShownLayersAndPicture)
                              static_cast<size_t>(shownPicture->BitCount() / 8 * 200)))
         << "row " << y;
   view->Update();
-  EXPECT_TRUE(BackBuffer(*view) == before) << "the view paints what it showed";
+  EXPECT_TRUE(qvpaint::BackBufferBytes(*view) == before) << "the view paints what it showed";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/core/colors.h"
@@ -20,7 +21,24 @@ class TPaintTestView : public TQuorvexVect {
  public:
   using TQuorvexVect::TQuorvexVect;
   using TQuorvexVect::TimerEvent;
+  using TQuorvexVect::MouseDown;
+  using TQuorvexVect::MouseMove;
+  using TQuorvexVect::MouseUp;
 };
+
+// Every pixel byte of the view's back buffer after the pending paints, row after row (empty
+// without a back buffer).
+inline std::vector<uint8_t> BackBufferBytes(TQuorvexView& view) {
+  Application->ProcessMessages();
+  std::vector<uint8_t> bytes;
+  TQVBitmap* buffer = view.BackBufferBitmap();
+  if (buffer == nullptr) return bytes;
+  for (int32_t y = 0; y < buffer->Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(buffer->Scanline(y));
+    bytes.insert(bytes.end(), row, row + 3 * buffer->Width());
+  }
+  return bytes;
+}
 
 inline TRGBA Opaque(const TRGB& c) {
   return TRGBA{c.b, c.g, c.r, 255};

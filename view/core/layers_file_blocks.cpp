@@ -32,8 +32,8 @@ bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer,
     return bitmap.LoadRAWFromBufferOrStream(nullptr, &block);
   }
   const std::string what = LayerName(layer) + ": the compressed bitmap";
-  bool loaded = false;
-  if (LayersReadWholeZlibBlock(stream, size, what, bitmap, loaded)) return loaded;
+  if (const std::optional<bool> whole = LayersReadWholeZlibBlock(stream, size, what, bitmap))
+    return *whole;
   TInflateStream block(stream, size, what);
   if (!bitmap.LoadRAWFromBufferOrStream(nullptr, &block)) return false;
   block.Finish();

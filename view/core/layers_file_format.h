@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,10 +111,10 @@ void LayersWriteSettings(TStream& stream, TQVLayer& layer);
 // not hold a whole bitmap, EQVException for damaged compressed data.
 bool LayersReadBlock(TStream& stream, int64_t size, int32_t code, int32_t layer, TQVBitmap& bitmap);
 // A zlib block read whole and inflated in one call into the bitmap's rows
-// (layers_file_whole_block.cpp). False when that road does not apply and nothing was read;
-// else `loaded` says what LayersReadBlock returns. `what` names the block in errors.
-bool LayersReadWholeZlibBlock(TStream& stream, int64_t size, const std::string& what,
-                              TQVBitmap& bitmap, bool& loaded);
+// (layers_file_whole_block.cpp): what LayersReadBlock returns, or nothing when that road does
+// not apply and nothing was read. `what` names the block in errors.
+std::optional<bool> LayersReadWholeZlibBlock(TStream& stream, int64_t size, const std::string& what,
+                                             TQVBitmap& bitmap);
 // Writes the block with its 32-bit size at the stream's position, which is left at its end.
 // `onRawWritten`, when given, hears how many bytes of the raw form were written so far.
 void LayersWriteBlock(TStream& stream, TQVBitmap& bitmap, int32_t code, int32_t layer,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "io/reader_guard.h"
@@ -56,11 +57,11 @@ bool InflateHead(const uint8_t* data, int64_t size, const std::string& what, TQV
 
 }  // namespace
 
-bool LayersReadWholeZlibBlock(TStream& stream, int64_t size, const std::string& what,
-                              TQVBitmap& bitmap, bool& loaded) {
-  if (!QVWholeInflateEnabled() || size <= 0 || size > WholeBlockLimit()) return false;
+std::optional<bool> LayersReadWholeZlibBlock(TStream& stream, int64_t size, const std::string& what,
+                                             TQVBitmap& bitmap) {
+  if (!QVWholeInflateEnabled() || size <= 0 || size > WholeBlockLimit()) return std::nullopt;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-  if (!data) return false;
+  if (!data) return std::nullopt;
   // A file cut short while it is read gives fewer bytes: the streaming road then goes as
   // far as they go, as it would have gone over the file.
   int64_t held = 0;
@@ -74,15 +75,12 @@ bool LayersReadWholeZlibBlock(TStream& stream, int64_t size, const std::string& 
       const bool ended = r.Result == TQVWholeInflate::Whole || r.Result == TQVWholeInflate::Short;
       return ended ? static_cast<int64_t>(r.Bytes) : -1;
     };
-    if (bitmap.LoadRAWInPlace(head, inflate) == TQVBitmap::TRawInPlace::Loaded) {
-      loaded = true;
-      return true;
-    }
+    if (bitmap.LoadRAWInPlace(head, inflate) == TQVBitmap::TRawInPlace::Loaded) return true;
   }
   // The streaming road over the bytes held: its bitmap or its error.
   TReadOnlyMemoryStream compressed(data.get(), held);
   TInflateStream block(compressed, size, what);
-  loaded = bitmap.LoadRAWFromBufferOrStream(nullptr, &block);
-  if (loaded) block.Finish();
+  if (!bitmap.LoadRAWFromBufferOrStream(nullptr, &block)) return false;
+  block.Finish();
   return true;
 }
